@@ -1,0 +1,4 @@
+#pragma once
+
+// Installs the Linux implementation of every platform interface into `Platform`.
+void installLinuxPlatform();
