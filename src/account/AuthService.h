@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+// The sign-in state: the session token in the credential store, its check with the service,
+// sign-out, and the API and web-app base addresses.
+class AuthService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+
+public:
+    static inline const QString kTokenKey = QStringLiteral("session_token");
+    static inline const QString kDefaultAppBaseURL = QStringLiteral("https://app.quillnest.app");
+
+    // Created on first use: with a stored token the user counts as signed in at once and a
+    // session check follows from the event loop.
+    static AuthService& shared();
+
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    void setAuthenticated(bool authenticated);
+
+    // The API base URL, computed anew on every use from the "apiBaseURL" preference.
+    static QString baseURL();
+    // The web app's base URL, derived from baseURL().
+    static QString appBaseURL();
+
+    // The rules behind the two properties, for any stored value.
+    static QString baseURLFrom(const std::optional<QString>& stored);
+    static QString appBaseURLFrom(const QString& baseURL);
+
+    // Confirms the token with the service and publishes the user. Never throws. A service that
+    // cannot be reached (no answer, time-out, 5xx) keeps the token: a network blip must not
+    // sign the user out. Any other failure signs out.
+    QCoro::Task<void> checkSession();
+
+    // Deletes the token and clears the signed-in state. Nothing is sent to the service.
+    void logout();
+
+Q_SIGNALS:
+    void isAuthenticatedChanged();
+
+private:
+    AuthService();
+
+    bool m_isAuthenticated = false;
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <chrono>
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include "core/ApiClientError.h"
+#include "core/WireRecords.h"
+
+class QNetworkAccessManager;
+
+// The one door to the service's HTTP JSON API. Paths start with "/" and carry their
+// percent-encoded query. Failures are thrown: TransportError (no HTTP answer), ApiClientError
+// (refused before sending, or a status the operation does not accept) and DecodingError.
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    using FormFields = QList<QPair<QString, QString>>;
+
+    // An HTTP answer of any status.
+    struct Reply {
+        int status = 0;
+        QByteArray body;
+    };
+
+    static ApiClient& shared();
+
+    template <typename T>
+    QCoro::Task<ApiResponse<T>> get(QString path) {
+        const QByteArray body =
+            co_await exchangeJson(QByteArrayLiteral("GET"), path, {}, Accepts::only200);
+        co_return decodeJson<ApiResponse<T>>(body);
+    }
+
+    template <typename T>
+    QCoro::Task<ApiResponse<T>> post(QString path, QJsonObject body) {
+        const QByteArray answer = co_await exchangeJson(QByteArrayLiteral("POST"), path,
+                                                        serialize(body), Accepts::created);
+        co_return decodeJson<ApiResponse<T>>(answer);
+    }
+
+    template <typename T>
+    QCoro::Task<ApiResponse<T>> put(QString path, QJsonObject body) {
+        const QByteArray answer = co_await exchangeJson(QByteArrayLiteral("PUT"), path,
+                                                        serialize(body), Accepts::created);
+        co_return decodeJson<ApiResponse<T>>(answer);
+    }
+
+    // DELETE; the answer's body is ignored.
+    QCoro::Task<void> deleteResource(QString path);
+
+    // Multipart POST: the file part first, then each extra field in the given order.
+    template <typename T>
+    QCoro::Task<ApiResponse<T>> upload(QString path, QByteArray fileData, QString filename,
+                                       QString mimeType, FormFields extraFields = {}) {
+        const QByteArray answer = co_await uploadMultipart(std::move(path), std::move(fileData),
+                                                           filename, mimeType, extraFields);
+        co_return decodeJson<ApiResponse<T>>(answer);
+    }
+
+    // For the few requests that set their own headers (session check, raw downloads): the
+    // same base URL and token rules, exactly the given headers plus "Authorization" while a
+    // token is stored. Throws TransportError or ApiClientError (refused before sending).
+    QCoro::Task<Reply> send(QByteArray method, QString path, QByteArray body = {},
+                            QList<QPair<QByteArray, QByteArray>> headers = {});
+
+    // The multipart body, byte for byte.
+    static QByteArray multipartBody(const QByteArray& boundary, const QByteArray& fileData,
+                                    const QString& filename, const QString& mimeType,
+                                    const FormFields& extraFields);
+
+    // The absolute URL of a path under the current base URL; invalid when it cannot be built.
+    static QUrl urlFor(const QString& path);
+
+    static constexpr std::chrono::milliseconds kDefaultTransferTimeout{60000};
+    // Tests shorten it; the program always uses the default.
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+
+    QNetworkAccessManager& network() { return *m_network; }
+
+private:
+    // Statuses an operation accepts: GET and DELETE 200 only; POST, PUT and uploads 200 or 201.
+    enum class Accepts { only200, created };
+
+    ApiClient();
+
+    static QByteArray serialize(const QJsonObject& body);
+
+    QCoro::Task<QByteArray> exchangeJson(QByteArray method, QString path, QByteArray body,
+                                         Accepts accepted);
+    QCoro::Task<QByteArray> uploadMultipart(QString path, QByteArray fileData, QString filename,
+                                            QString mimeType, FormFields extraFields);
+    static void requireStatus(const Reply& reply, Accepts accepted);
+
+    QNetworkAccessManager* m_network;
+    std::chrono::milliseconds m_transferTimeout = kDefaultTransferTimeout;
+};
