@@ -1,0 +1,100 @@
+#include "CommandLine.h"
+
+namespace screencapture {
+
+namespace {
+
+CommandLine invalid(const QString& error) {
+    CommandLine result;
+    result.error = error;
+    return result;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    bool area = false;
+    bool window = false;
+    bool clipboard = false;
+    bool optionsEnded = false;
+    QStringList paths;
+
+    for (const QString& argument : arguments) {
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument.size() == 1) {
+            paths.append(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            CommandLine help;
+            help.action = CommandLine::Action::Help;
+            return help;
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            return invalid(QStringLiteral("unknown option %1").arg(argument));
+        } else {
+            for (const QChar flag : argument.mid(1)) {
+                switch (flag.unicode()) {
+                    case 'i':
+                        area = true;
+                        break;
+                    case 'w':
+                        window = true;
+                        break;
+                    case 'c':
+                        clipboard = true;
+                        break;
+                    case 'x':  // silent: this tool never plays a sound
+                    case 'o':  // no window shadow: shadows are never part of the capture
+                        break;
+                    default:
+                        return invalid(QStringLiteral("unknown option -%1").arg(flag));
+                }
+            }
+        }
+    }
+
+    if (paths.size() > 1) {
+        return invalid(QStringLiteral("more than one file path given (%1)")
+                           .arg(paths.join(QLatin1String(", "))));
+    }
+    if (clipboard && !paths.isEmpty()) {
+        return invalid(QStringLiteral("-c puts the PNG on the clipboard; give no file path"));
+    }
+    if (!clipboard && paths.isEmpty()) {
+        return invalid(QStringLiteral("give a file path for the PNG, or -c for the clipboard"));
+    }
+    if (!paths.isEmpty() && paths.first().isEmpty()) {
+        return invalid(QStringLiteral("the file path is empty"));
+    }
+
+    CommandLine result;
+    result.action = CommandLine::Action::Capture;
+    result.request.mode = window ? CaptureMode::Window
+                          : area ? CaptureMode::Area
+                                 : CaptureMode::FullScreen;
+    result.request.toClipboard = clipboard;
+    if (!paths.isEmpty()) {
+        result.request.path = paths.first();
+    }
+    return result;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: tallyhand-screencapture [-i | -w] [-x] [-o] (-c | PATH)\n"
+        "Takes a screenshot of the X desktop as a PNG.\n"
+        "\n"
+        "  -i          select an area with the mouse\n"
+        "  -w          pick a window with the mouse\n"
+        "  -c          put the PNG on the clipboard instead of writing PATH\n"
+        "  -x          silent (accepted; this tool never plays a sound)\n"
+        "  -o          leave out window shadows (accepted; shadows are never captured)\n"
+        "  -h, --help  show this help\n"
+        "\n"
+        "Without -i or -w the whole desktop (all screens) is captured.\n"
+        "While selecting, Esc or a right click cancels.\n"
+        "Exit status: 0 captured, 1 cancelled, 2 bad arguments, 3 failure.\n");
+}
+
+}  // namespace screencapture

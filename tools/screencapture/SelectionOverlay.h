@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+class QScreen;
+
+namespace screencapture {
+
+class SelectionSession;
+
+// A borderless window over one screen that shows that screen's part of the frozen desktop,
+// darkens everything but the highlight and passes the user's input to the session.
+class SelectionOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    SelectionOverlay(SelectionSession& session, QScreen* screen);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPoint toDesktop(QPointF local) const;
+    QRectF toLocal(const QRect& desktopRect) const;
+    void paintSizeLabel(QPainter& painter, const QRect& highlight, const QRectF& local);
+
+    SelectionSession& session_;
+    QRect deviceArea_;  // this screen's part of the desktop, in device pixels
+    qreal ratio_;
+    QImage background_;
+};
+
+}  // namespace screencapture

@@ -1,0 +1,167 @@
+#include "SelectionSession.h"
+
+#include <iostream>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "SelectionOverlay.h"
+
+namespace screencapture {
+
+namespace {
+
+// Another program may hold a grab for a moment (a menu closing, a key still down); after this
+// many tries 20 ms apart the pick cannot be driven and is given up.
+constexpr int kGrabAttempts = 100;
+
+}  // namespace
+
+SelectionSession::SelectionSession(CaptureMode mode, QImage desktop, std::vector<QRect> windows)
+    : mode_(mode), desktop_(std::move(desktop)), windows_(std::move(windows)) {}
+
+SelectionSession::~SelectionSession() = default;
+
+void SelectionSession::start() {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        auto overlay = std::make_unique<SelectionOverlay>(*this, screen);
+        if (screen == QGuiApplication::primaryScreen() || !grabber_) {
+            grabber_ = overlay.get();
+        }
+        overlay->show();
+        overlays_.push_back(std::move(overlay));
+    }
+    if (!grabber_) {
+        grabFailed_ = true;
+        finish(std::nullopt);
+        return;
+    }
+    grabber_->activateWindow();
+    grabInput();
+}
+
+// Pointer events then arrive at the grabbing overlay wherever the pointer is, in its device
+// pixels, so a drag across screens still maps to the right desktop pixels.
+void SelectionSession::grabInput() {
+    if (done_) {
+        return;
+    }
+    QWindow* window = grabber_->windowHandle();
+    if (window && window->isExposed() && window->setKeyboardGrabEnabled(true) &&
+        window->setMouseGrabEnabled(true)) {
+        grabber_->grabKeyboard();
+        grabber_->grabMouse();
+        // Named only once it takes input, so scripts can wait for the name before driving it.
+        for (const auto& overlay : overlays_) {
+            overlay->setWindowTitle(QStringLiteral("Tallyhand Screenshot"));
+        }
+        return;
+    }
+    if (++grabAttempts_ >= kGrabAttempts) {
+        std::cerr << "tallyhand-screencapture: cannot take the keyboard and pointer\n";
+        grabFailed_ = true;
+        finish(std::nullopt);
+        return;
+    }
+    QTimer::singleShot(20, this, &SelectionSession::grabInput);
+}
+
+QRect SelectionSession::highlight() const {
+    return mode_ == CaptureMode::Window ? hovered_ : selection_;
+}
+
+QPoint SelectionSession::clamped(QPoint point) const {
+    const QRect bounds = desktop_.rect();
+    return QPoint(qBound(0, point.x(), bounds.width()), qBound(0, point.y(), bounds.height()));
+}
+
+QRect SelectionSession::windowAt(QPoint point) const {
+    for (const QRect& window : windows_) {
+        if (window.contains(point)) {
+            return window;
+        }
+    }
+    return {};
+}
+
+void SelectionSession::press(QPoint point) {
+    if (done_) {
+        return;
+    }
+    if (mode_ == CaptureMode::Window) {
+        hovered_ = windowAt(point);
+        if (!hovered_.isEmpty()) {
+            finish(hovered_);
+        }
+        return;
+    }
+    anchor_ = clamped(point);
+    selection_ = QRect();
+    refresh();
+}
+
+void SelectionSession::move(QPoint point) {
+    if (done_) {
+        return;
+    }
+    if (mode_ == CaptureMode::Window) {
+        const QRect window = windowAt(point);
+        if (window != hovered_) {
+            hovered_ = window;
+            refresh();
+        }
+        return;
+    }
+    if (!anchor_) {
+        return;
+    }
+    // The two corners span the area: a drag from x = 10 to x = 30 covers 20 pixels.
+    const QPoint end = clamped(point);
+    selection_ = QRect(QPoint(std::min(anchor_->x(), end.x()), std::min(anchor_->y(), end.y())),
+                       QSize(std::abs(end.x() - anchor_->x()), std::abs(end.y() - anchor_->y())));
+    refresh();
+}
+
+void SelectionSession::release(QPoint point) {
+    if (done_ || !anchor_) {
+        return;
+    }
+    move(point);
+    anchor_.reset();
+    // A click without a drag selects nothing; the user can drag again.
+    if (!selection_.isEmpty()) {
+        finish(selection_);
+    }
+}
+
+void SelectionSession::confirm() {
+    if (!highlight().isEmpty()) {
+        finish(highlight());
+    }
+}
+
+void SelectionSession::cancel() {
+    finish(std::nullopt);
+}
+
+void SelectionSession::finish(std::optional<QRect> result) {
+    if (done_) {
+        return;
+    }
+    done_ = true;
+    result_ = result;
+    for (const auto& overlay : overlays_) {
+        overlay->hide();
+    }
+    Q_EMIT finished();
+}
+
+void SelectionSession::refresh() {
+    for (const auto& overlay : overlays_) {
+        overlay->update();
+    }
+}
+
+}  // namespace screencapture

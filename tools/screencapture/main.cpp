@@ -1,0 +1,96 @@
+// tallyhand-screencapture: the screenshot tool Tallyhand launches. Area and window picks end
+// with exit status 0 only after a completed capture; a cancelled one writes nothing.
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+
+#include "ClipboardServer.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "PngEncoder.h"
+#include "SelectionSession.h"
+#include "X11Desktop.h"
+
+using namespace screencapture;
+
+namespace {
+
+std::optional<QRect> pick(CaptureMode mode, const QImage& desktop, std::vector<QRect> windows,
+                          int& argc, char** argv) {
+    // The overlay must cover the very display that was grabbed.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    SelectionSession session(mode, desktop, std::move(windows));
+    QObject::connect(&session, &SelectionSession::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    session.start();
+    app.exec();
+    if (session.inputGrabFailed()) {
+        throw CaptureError("the selection could not take the keyboard and pointer");
+    }
+    return session.result();
+}
+
+int capture(const CaptureRequest& request, int& argc, char** argv) {
+    QImage image;
+    {
+        X11Desktop desktop;
+        image = desktop.grab();
+        if (request.mode != CaptureMode::FullScreen) {
+            std::vector<QRect> windows;
+            if (request.mode == CaptureMode::Window) {
+                windows = desktop.topLevelWindows();
+            }
+            const std::optional<QRect> picked =
+                pick(request.mode, image, std::move(windows), argc, argv);
+            if (!picked) {
+                return Cancelled;
+            }
+            image = image.copy(*picked);
+        }
+    }
+    const QByteArray png = encodePng(image);
+    if (request.toClipboard) {
+        handOverToClipboardServer(png);
+    } else {
+        writeFileAtomically(request.path, png);
+    }
+    return Captured;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], kServeClipboardOption) == 0) {
+        return runClipboardServer();
+    }
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const CommandLine commandLine = parseCommandLine(arguments);
+    switch (commandLine.action) {
+        case CommandLine::Action::Help:
+            std::cout << usageText().toStdString();
+            return Captured;
+        case CommandLine::Action::Invalid:
+            std::cerr << "tallyhand-screencapture: " << commandLine.error.toStdString()
+                      << " (see --help)\n";
+            return BadArguments;
+        case CommandLine::Action::Capture:
+            break;
+    }
+
+    try {
+        return capture(commandLine.request, argc, argv);
+    } catch (const CaptureError& error) {
+        std::cerr << "tallyhand-screencapture: " << error.what() << '\n';
+        return Failed;
+    }
+}
