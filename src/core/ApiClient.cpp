@@ -1,8 +1,11 @@
 #include "core/ApiClient.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <QHostAddress>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -35,6 +38,51 @@ bool mayCarryToken(const QUrl& url) {
 }
 
 // Errors Qt raises for an HTTP answer with an error status, as opposed to a failed transfer.
+// A request body read straight from its pieces; Qt streams it without joining them.
+class PiecesDevice : public QIODevice {
+public:
+    explicit PiecesDevice(QList<QByteArray> pieces) : m_pieces(std::move(pieces)) {
+        for (const QByteArray& piece : m_pieces) {
+            m_size += piece.size();
+        }
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+    bool seek(qint64 position) override {
+        if (position < 0 || position > m_size || !QIODevice::seek(position)) {
+            return false;
+        }
+        m_offset = position;
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        qint64 copied = 0;
+        qint64 start = 0;
+        for (const QByteArray& piece : m_pieces) {
+            const qint64 end = start + piece.size();
+            if (m_offset < end && copied < maxSize) {
+                const qint64 count = std::min(end - m_offset, maxSize - copied);
+                std::memcpy(data + copied, piece.constData() + (m_offset - start),
+                            static_cast<size_t>(count));
+                copied += count;
+                m_offset += count;
+            }
+            start = end;
+        }
+        return copied;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QList<QByteArray> m_pieces;
+    qint64 m_size = 0;
+    qint64 m_offset = 0;
+};
+
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
     const int code = static_cast<int>(error);
     return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
@@ -57,11 +105,11 @@ QUrl ApiClient::urlFor(const QString& path) {
     return usable ? url : QUrl();
 }
 
-QByteArray ApiClient::serialize(const QJsonObject& body) {
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+ApiClient::BodyPieces ApiClient::serialize(const QJsonObject& body) {
+    return BodyPieces{QJsonDocument(body).toJson(QJsonDocument::Compact)};
 }
 
-QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, QByteArray body,
+QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, BodyPieces body,
                                               QList<QPair<QByteArray, QByteArray>> headers) {
     const QUrl url = urlFor(path);
     if (url.isEmpty()) {
@@ -85,8 +133,13 @@ QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, Q
         started = m_network->get(request);
     } else if (method == "DELETE") {
         started = m_network->deleteResource(request);
+    } else if (body.size() <= 1) {
+        started = m_network->sendCustomRequest(request, method, body.value(0));
     } else {
-        started = m_network->sendCustomRequest(request, method, body);
+        auto* device = new PiecesDevice(std::move(body));
+        request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        started = m_network->sendCustomRequest(request, method, device);
+        device->setParent(started);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(started);
     co_await reply.get();
@@ -106,7 +159,7 @@ void ApiClient::requireStatus(const Reply& reply, Accepts accepted) {
     }
 }
 
-QCoro::Task<QByteArray> ApiClient::exchangeJson(QByteArray method, QString path, QByteArray body,
+QCoro::Task<QByteArray> ApiClient::exchangeJson(QByteArray method, QString path, BodyPieces body,
                                                 Accepts accepted) {
     // Kept out of the co_await expression: GCC 12 miscompiles braced lists there.
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -124,8 +177,8 @@ QCoro::Task<QByteArray> ApiClient::uploadMultipart(QString path, QByteArray file
                                                    QString filename, QString mimeType,
                                                    FormFields extraFields) {
     const QByteArray boundary = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
-    QByteArray body = multipartBody(boundary, fileData, filename, mimeType, extraFields);
-    fileData.clear();  // the body holds the only copy from here on
+    BodyPieces body = multipartBody(boundary, fileData, filename, mimeType, extraFields);
+    fileData.clear();  // the body's file piece is the only reference we keep
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append(
         {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
@@ -135,23 +188,21 @@ QCoro::Task<QByteArray> ApiClient::uploadMultipart(QString path, QByteArray file
     co_return reply.body;
 }
 
-QByteArray ApiClient::multipartBody(const QByteArray& boundary, const QByteArray& fileData,
-                                    const QString& filename, const QString& mimeType,
-                                    const FormFields& extraFields) {
+ApiClient::BodyPieces ApiClient::multipartBody(const QByteArray& boundary,
+                                               const QByteArray& fileData, const QString& filename,
+                                               const QString& mimeType,
+                                               const FormFields& extraFields) {
     static const QByteArray crlf = QByteArrayLiteral("\r\n");
-    QByteArray body;
-    body.reserve(fileData.size() + 512);
-    body += "--" + boundary + crlf;
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + filename.toUtf8() +
+    QByteArray head = "--" + boundary + crlf;
+    head += "Content-Disposition: form-data; name=\"file\"; filename=\"" + filename.toUtf8() +
             "\"" + crlf;
-    body += "Content-Type: " + mimeType.toUtf8() + crlf + crlf;
-    body += fileData;
-    body += crlf;
+    head += "Content-Type: " + mimeType.toUtf8() + crlf + crlf;
+    QByteArray tail = crlf;
     for (const auto& [key, value] : extraFields) {
-        body += "--" + boundary + crlf;
-        body += "Content-Disposition: form-data; name=\"" + key.toUtf8() + "\"" + crlf + crlf;
-        body += value.toUtf8() + crlf;
+        tail += "--" + boundary + crlf;
+        tail += "Content-Disposition: form-data; name=\"" + key.toUtf8() + "\"" + crlf + crlf;
+        tail += value.toUtf8() + crlf;
     }
-    body += "--" + boundary + "--" + crlf;
-    return body;
+    tail += "--" + boundary + "--" + crlf;
+    return {head, fileData, tail};
 }

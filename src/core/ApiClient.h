@@ -66,14 +66,18 @@ public:
         co_return decodeJson<ApiResponse<T>>(answer);
     }
 
+    // The body of a request as pieces sent one after another, so a large file is never copied
+    // into a joined buffer.
+    using BodyPieces = QList<QByteArray>;
+
     // For the few requests that set their own headers (session check, raw downloads): the
     // same base URL and token rules, exactly the given headers plus "Authorization" while a
     // token is stored. Throws TransportError or ApiClientError (refused before sending).
-    QCoro::Task<Reply> send(QByteArray method, QString path, QByteArray body = {},
+    QCoro::Task<Reply> send(QByteArray method, QString path, BodyPieces body = {},
                             QList<QPair<QByteArray, QByteArray>> headers = {});
 
-    // The multipart body, byte for byte.
-    static QByteArray multipartBody(const QByteArray& boundary, const QByteArray& fileData,
+    // The multipart body, byte for byte: the file's bytes are one piece, shared, not copied.
+    static BodyPieces multipartBody(const QByteArray& boundary, const QByteArray& fileData,
                                     const QString& filename, const QString& mimeType,
                                     const FormFields& extraFields);
 
@@ -92,9 +96,10 @@ private:
 
     ApiClient();
 
-    static QByteArray serialize(const QJsonObject& body);
+    // The JSON text of a request body, as the one piece of that body.
+    static BodyPieces serialize(const QJsonObject& body);
 
-    QCoro::Task<QByteArray> exchangeJson(QByteArray method, QString path, QByteArray body,
+    QCoro::Task<QByteArray> exchangeJson(QByteArray method, QString path, BodyPieces body,
                                          Accepts accepted);
     QCoro::Task<QByteArray> uploadMultipart(QString path, QByteArray fileData, QString filename,
                                             QString mimeType, FormFields extraFields);

@@ -175,7 +175,8 @@ TEST_F(ApiClientTest, UploadSendsTheMultipartBodyByteForByte) {
 
 TEST_F(ApiClientTest, UploadWithoutFieldsHasTheFilePartAndTheClosingDelimiterOnly) {
     const QByteArray body = ApiClient::multipartBody("B", "data", QStringLiteral("f.mp4"),
-                                                     QStringLiteral("video/mp4"), {});
+                                                     QStringLiteral("video/mp4"), {})
+                                .join();
     EXPECT_EQ(body, QByteArray("--B\r\nContent-Disposition: form-data; name=\"file\"; "
                                "filename=\"f.mp4\"\r\nContent-Type: video/mp4\r\n\r\ndata\r\n"
                                "--B--\r\n"));
