@@ -41,20 +41,26 @@ LoopbackHttpServer::LoopbackHttpServer() : m_server(new QTcpServer(this)) {
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;
 
-quint16 LoopbackHttpServer::port() const { return m_server->serverPort(); }
+quint16 LoopbackHttpServer::port() const {
+    return m_server->serverPort();
+}
 
 QString LoopbackHttpServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }
 
-void LoopbackHttpServer::respond(ScriptedResponse response) { m_default = std::move(response); }
+void LoopbackHttpServer::respond(ScriptedResponse response) {
+    m_default = std::move(response);
+}
 
 void LoopbackHttpServer::route(const QByteArray& method, const QString& path,
                                ScriptedResponse response) {
     m_routes[{method, path}] = std::move(response);
 }
 
-void LoopbackHttpServer::setHandler(Handler handler) { m_handler = std::move(handler); }
+void LoopbackHttpServer::setHandler(Handler handler) {
+    m_handler = std::move(handler);
+}
 
 void LoopbackHttpServer::onNewConnection() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {

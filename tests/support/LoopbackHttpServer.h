@@ -18,7 +18,7 @@ namespace testing_support {
 // One request as it arrived on the wire.
 struct RecordedRequest {
     QByteArray method;
-    QByteArray target;  // path with query, exactly as sent
+    QByteArray target;                             // path with query, exactly as sent
     QList<QPair<QByteArray, QByteArray>> headers;  // in arrival order, names as sent
     QByteArray body;
 
