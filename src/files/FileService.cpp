@@ -1,0 +1,186 @@
+#include "files/FileService.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "core/ApiClient.h"
+#include "core/AppState.h"
+#include "core/PercentEncoding.h"
+#include "files/MimeTypes.h"
+#include "platform/FileDialogs.h"
+#include "platform/Platform.h"
+
+namespace {
+
+void setStatus(const QString& message) {
+    AppState::shared().setStatusMessage(message);
+}
+
+// Replaces the destination only once every byte is on disk, so a failed write leaves an
+// existing file as it was.
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace
+
+FileService& FileService::shared() {
+    static FileService* instance = new FileService;
+    return *instance;
+}
+
+FileService::FileService() : m_breadcrumbs{Breadcrumb{std::nullopt, kRootName}} {}
+
+std::optional<QString> FileService::currentFolderId() const {
+    if (m_breadcrumbs.isEmpty()) {
+        return std::nullopt;
+    }
+    return m_breadcrumbs.last().id;
+}
+
+bool FileService::isFolder(const FileListEntry& entry) {
+    return entry.name.has_value() && !entry.filename.has_value();
+}
+
+QString FileService::displayName(const FileListEntry& entry) {
+    return entry.filename.value_or(entry.name.value_or(QStringLiteral("Unknown")));
+}
+
+QCoro::Task<void> FileService::load(std::optional<QString> folderId, QString sort, QString order) {
+    QString path = QStringLiteral("/files?pageSize=100&sort=") + encodeQueryValue(sort) +
+                   QStringLiteral("&order=") + encodeQueryValue(order);
+    if (folderId) {
+        path += QStringLiteral("&folderId=") + encodeQueryValue(*folderId);
+    }
+    try {
+        auto response = co_await ApiClient::shared().get<QList<FileListEntry>>(path);
+        AppState::shared().setFileEntries(
+            std::move(response.data).value_or(QList<FileListEntry>{}));
+    } catch (...) {
+        setStatus(QStringLiteral("Failed to load files"));
+    }
+}
+
+QCoro::Task<void> FileService::reloadCurrentFolder() {
+    co_await load(currentFolderId());
+}
+
+QCoro::Task<void> FileService::navigateToFolder(std::optional<QString> folderId, QString name) {
+    m_breadcrumbs.append(Breadcrumb{folderId, std::move(name)});
+    Q_EMIT breadcrumbsChanged();
+    co_await load(std::move(folderId));
+}
+
+QCoro::Task<void> FileService::navigateToBreadcrumb(qsizetype index) {
+    if (index < 0 || index >= m_breadcrumbs.size()) {
+        co_return;
+    }
+    m_breadcrumbs.resize(index + 1);
+    Q_EMIT breadcrumbsChanged();
+    co_await reloadCurrentFolder();
+}
+
+QCoro::Task<bool> FileService::createFolder(QString name) {
+    QJsonObject body{{QStringLiteral("name"), name}};
+    if (const std::optional<QString> parent = currentFolderId()) {
+        body.insert(QStringLiteral("parentId"), *parent);
+    }
+    try {
+        co_await ApiClient::shared().post<FolderCreateResponse>(QStringLiteral("/files/folder"),
+                                                                body);
+    } catch (...) {
+        setStatus(QStringLiteral("Failed to create folder"));
+        co_return false;
+    }
+    co_await reloadCurrentFolder();
+    co_return true;
+}
+
+QCoro::Task<void> FileService::uploadFile(QString localPath) {
+    static const QString failed = QStringLiteral("Failed to upload file");
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setStatus(failed);
+        co_return;
+    }
+    // The only copy of the file's bytes: moved into the request, never duplicated.
+    QByteArray bytes = file.readAll();
+    const bool readWhole = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!readWhole) {
+        setStatus(failed);
+        co_return;
+    }
+    const QString fileName = QFileInfo(localPath).fileName();
+    ApiClient::FormFields fields;
+    if (const std::optional<QString> folder = currentFolderId()) {
+        fields.append({QStringLiteral("folderId"), *folder});
+    }
+    try {
+        co_await ApiClient::shared().upload<FileUploadResponse>(
+            QStringLiteral("/files/upload"), std::move(bytes), fileName,
+            MimeTypes::forFileName(fileName), fields);
+    } catch (...) {
+        setStatus(failed);
+        co_return;
+    }
+    setStatus(QStringLiteral("Uploaded ") + fileName);
+    co_await reloadCurrentFolder();
+}
+
+QCoro::Task<void> FileService::deleteEntry(QString path, QString id, QString failureMessage) {
+    try {
+        co_await ApiClient::shared().deleteResource(path);
+    } catch (...) {
+        setStatus(failureMessage);
+        co_return;
+    }
+    AppState::shared().editFileEntries([&id](QList<FileListEntry>& entries) {
+        entries.removeIf([&id](const FileListEntry& e) { return e.id == id; });
+    });
+}
+
+QCoro::Task<void> FileService::deleteFile(QString id) {
+    QString path = QStringLiteral("/files/") + encodePathSegment(id);
+    co_await deleteEntry(std::move(path), std::move(id), QStringLiteral("Failed to delete file"));
+}
+
+QCoro::Task<void> FileService::deleteFolder(QString id) {
+    QString path = QStringLiteral("/files/folder/") + encodePathSegment(id);
+    co_await deleteEntry(std::move(path), std::move(id), QStringLiteral("Failed to delete folder"));
+}
+
+QCoro::Task<void> FileService::downloadFile(FileListEntry entry) {
+    if (isFolder(entry)) {
+        co_return;
+    }
+    const QString name = displayName(entry);
+    const std::optional<QString> destination =
+        co_await Platform::get<FileDialogs>().chooseSaveLocation(name);
+    if (!destination) {
+        co_return;
+    }
+    static const QString failed = QStringLiteral("Failed to download file");
+    const QString path =
+        QStringLiteral("/files/") + encodePathSegment(entry.id) + QStringLiteral("/download");
+    if (ApiClient::urlFor(path).isEmpty()) {
+        setStatus(failed);
+        co_return;
+    }
+    setStatus(QStringLiteral("Downloading ") + name + QStringLiteral("..."));
+    ApiClient::Reply reply;
+    try {
+        // Its own request: the raw bytes, no JSON content type, only exactly 200 is a file.
+        reply = co_await ApiClient::shared().send(QByteArrayLiteral("GET"), path);
+    } catch (...) {
+        setStatus(failed);
+        co_return;
+    }
+    if (reply.status != 200 || !writeAtomically(*destination, reply.body)) {
+        setStatus(failed);
+        co_return;
+    }
+    setStatus(QStringLiteral("Saved ") + name);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+// The user's share links: every page of them in `AppState::shares`, failures as its status
+// message. Never throws.
+class ShareService : public QObject {
+    Q_OBJECT
+
+public:
+    static ShareService& shared();
+
+    // Follows the pages until the last one; a failure keeps the list as it was before.
+    QCoro::Task<void> loadShares();
+    QCoro::Task<void> toggleActive(QString id, bool isActive);
+    QCoro::Task<void> deleteShare(QString id);
+
+private:
+    ShareService() = default;
+};
