@@ -1,0 +1,198 @@
+#include "clipboard/ClipboardMonitor.h"
+
+#include <algorithm>
+
+#include <QJsonObject>
+#include <QTimer>
+
+#include "core/ApiClient.h"
+#include "core/AppState.h"
+#include "core/PercentEncoding.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+
+namespace {
+
+const QString kCollectionPath = QStringLiteral("/clipboard");
+
+Pasteboard& pasteboard() {
+    return Platform::get<Pasteboard>();
+}
+
+void showStatus(const QString& message) {
+    AppState::shared().setStatusMessage(message);
+}
+
+QString entryPath(const QString& id) {
+    return kCollectionPath + u'/' + encodePathSegment(id);
+}
+
+}  // namespace
+
+ClipboardMonitor& ClipboardMonitor::shared() {
+    static ClipboardMonitor* instance = new ClipboardMonitor;
+    return *instance;
+}
+
+ClipboardMonitor::ClipboardMonitor() : m_lastChangeCount(pasteboard().changeCount()) {}
+
+void ClipboardMonitor::setMonitoring(bool monitoring) {
+    if (m_isMonitoring != monitoring) {
+        m_isMonitoring = monitoring;
+        Q_EMIT isMonitoringChanged();
+    }
+}
+
+void ClipboardMonitor::startMonitoring() {
+    if (m_isMonitoring) {
+        return;
+    }
+    m_lastChangeCount = pasteboard().changeCount();
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setInterval(kPollInterval);
+    connect(m_timer.get(), &QTimer::timeout, this, &ClipboardMonitor::poll);
+    m_timer->start();
+    setMonitoring(true);
+}
+
+void ClipboardMonitor::stopMonitoring() {
+    m_timer.reset();
+    setMonitoring(false);
+}
+
+void ClipboardMonitor::poll() {
+    const qint64 current = pasteboard().changeCount();
+    if (current == m_lastChangeCount) {
+        return;
+    }
+    // Consumed before the upload: a failed upload is not tried again by the next tick.
+    m_lastChangeCount = current;
+    syncClipboard();
+}
+
+void ClipboardMonitor::syncClipboard() {
+    Pasteboard& board = pasteboard();
+    // A password manager's secret never leaves the computer, and nothing is said about it.
+    if (board.isMarkedSecret()) {
+        return;
+    }
+    std::optional<QString> text = board.text();
+    if (!text) {
+        return;
+    }
+    QCoro::connect(upload(std::move(*text)), this, [] {});
+}
+
+QString ClipboardMonitor::entryTypeOf(const QString& text) {
+    const bool link =
+        text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+    return link ? QStringLiteral("link") : QStringLiteral("text");
+}
+
+QCoro::Task<void> ClipboardMonitor::postEntry(const QString& text) {
+    QJsonObject body;
+    body.insert(QStringLiteral("content"), text);
+    body.insert(QStringLiteral("entryType"), entryTypeOf(text));
+    body.insert(QStringLiteral("sourceDevice"), kSourceDevice);
+    co_await ApiClient::shared().post<ClipboardItem>(kCollectionPath, std::move(body));
+}
+
+QCoro::Task<void> ClipboardMonitor::upload(QString text) {
+    try {
+        co_await postEntry(text);
+    } catch (...) {
+        showStatus(QStringLiteral("Sync failed"));
+        co_return;
+    }
+    showStatus(QStringLiteral("Clipboard synced!"));
+    co_await loadEntries();
+}
+
+QCoro::Task<void> ClipboardMonitor::loadEntries(std::optional<QString> entryType,
+                                                std::optional<bool> pinned,
+                                                std::optional<QString> search) {
+    QString path = kCollectionPath + QStringLiteral("?pageSize=50");
+    if (entryType) {
+        path += QStringLiteral("&entryType=") + *entryType;
+    }
+    if (pinned.value_or(false)) {
+        path += QStringLiteral("&pinned=true");
+    }
+    if (search && !search->isEmpty()) {
+        path += QStringLiteral("&search=") + encodeQueryValue(*search);
+    }
+    try {
+        ApiResponse<QList<ClipboardItem>> response =
+            co_await ApiClient::shared().get<QList<ClipboardItem>>(path);
+        if (response.data) {
+            AppState::shared().setClipboardEntries(std::move(*response.data));
+        }
+    } catch (...) {
+        // A list that cannot be loaded stays as it was; the page keeps showing it.
+    }
+}
+
+QCoro::Task<void> ClipboardMonitor::addManual(QString text) {
+    try {
+        co_await postEntry(text);
+    } catch (...) {
+        showStatus(QStringLiteral("Failed to add clipboard entry"));
+        co_return;
+    }
+    co_await loadEntries();
+    showStatus(QStringLiteral("Clipboard entry added"));
+}
+
+QCoro::Task<void> ClipboardMonitor::togglePin(QString id, bool pinned) {
+    try {
+        QJsonObject body;
+        body.insert(QStringLiteral("pinned"), pinned);
+        co_await ApiClient::shared().put<ClipboardItem>(entryPath(id), std::move(body));
+    } catch (...) {
+        showStatus(QStringLiteral("Failed to update pin"));
+        co_return;
+    }
+    AppState& state = AppState::shared();
+    const auto& entries = state.clipboardEntries();
+    const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                    [&](const ClipboardItem& entry) { return entry.id == id; });
+    if (found == entries.cend()) {
+        co_return;
+    }
+    const qsizetype index = found - entries.cbegin();
+    state.editClipboardEntries([&](QList<ClipboardItem>& list) { list[index].pinned = pinned; });
+}
+
+QCoro::Task<void> ClipboardMonitor::deleteEntry(QString id) {
+    try {
+        co_await ApiClient::shared().deleteResource(entryPath(id));
+    } catch (...) {
+        showStatus(QStringLiteral("Failed to delete entry"));
+        co_return;
+    }
+    AppState& state = AppState::shared();
+    const auto hasId = [&](const ClipboardItem& entry) { return entry.id == id; };
+    if (std::any_of(state.clipboardEntries().cbegin(), state.clipboardEntries().cend(), hasId)) {
+        state.editClipboardEntries([&](QList<ClipboardItem>& list) { list.removeIf(hasId); });
+    }
+}
+
+QCoro::Task<void> ClipboardMonitor::clearNonPinned() {
+    try {
+        co_await ApiClient::shared().deleteResource(kCollectionPath);
+    } catch (...) {
+        showStatus(QStringLiteral("Failed to clear entries"));
+        co_return;
+    }
+    co_await loadEntries();
+    showStatus(QStringLiteral("Cleared non-pinned entries"));
+}
+
+void ClipboardMonitor::pasteFromCloud(const ClipboardItem& item) {
+    Pasteboard& board = pasteboard();
+    board.writeText(item.content);
+    // Marks the pasted text as seen, so the poll does not upload it back.
+    m_lastChangeCount = board.changeCount();
+    showStatus(QStringLiteral("Pasted from cloud!"));
+}
