@@ -12,6 +12,7 @@
 #include "platform/linux/SecretServiceCredentialStore.h"
 #include "support/Await.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/QtPrinters.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "support/Await.h"
 #include "support/FakeCredentialStore.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/QtPrinters.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PercentEncoding.h"
+#include "support/QtPrinters.h"
 
 namespace {
 

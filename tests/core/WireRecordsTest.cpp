@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "core/WireRecords.h"
+#include "support/QtPrinters.h"
 
 namespace {
 

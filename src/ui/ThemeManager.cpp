@@ -1,0 +1,43 @@
+#include "ui/ThemeManager.h"
+
+#include "core/Preferences.h"
+
+ThemeManager& ThemeManager::shared() {
+    static ThemeManager* instance = new ThemeManager;
+    return *instance;
+}
+
+ThemeManager::ThemeManager() {
+    const Preferences& preferences = Preferences::shared();
+    m_themeName = Themes::parse(preferences.string(Preferences::themeNameKey).value_or(QString()))
+                      .value_or(ThemeName::monokai);
+    m_isDarkMode = preferences.storedBoolean(Preferences::isDarkModeKey).value_or(true);
+    m_accent = preferences.string(Preferences::themeAccentKey)
+                   .value_or(Themes::defaultAccent(m_themeName));
+    m_colors = ThemeColors::forTheme(m_themeName, m_isDarkMode, m_accent);
+}
+
+void ThemeManager::setTheme(ThemeName theme) {
+    m_themeName = theme;
+    m_accent = Themes::defaultAccent(theme);
+    Preferences::shared().setValue(Preferences::themeNameKey, Themes::rawValue(theme));
+    Preferences::shared().setValue(Preferences::themeAccentKey, m_accent);
+    updateColors();
+}
+
+void ThemeManager::setAccent(const QString& accentKey) {
+    m_accent = accentKey;
+    Preferences::shared().setValue(Preferences::themeAccentKey, accentKey);
+    updateColors();
+}
+
+void ThemeManager::setDarkMode(bool isDarkMode) {
+    m_isDarkMode = isDarkMode;
+    Preferences::shared().setValue(Preferences::isDarkModeKey, isDarkMode);
+    updateColors();
+}
+
+void ThemeManager::updateColors() {
+    m_colors = ThemeColors::forTheme(m_themeName, m_isDarkMode, m_accent);
+    Q_EMIT changed();
+}
