@@ -13,6 +13,17 @@ CommandLine invalid(const QString& error) {
 }  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
+    // A request for help is answered whatever else stands on the line.
+    const qsizetype optionsEnd = arguments.indexOf(QLatin1String("--"));
+    for (const QString& argument :
+         arguments.first(optionsEnd < 0 ? arguments.size() : optionsEnd)) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            CommandLine help;
+            help.action = CommandLine::Action::Help;
+            return help;
+        }
+    }
+
     bool area = false;
     bool window = false;
     bool clipboard = false;
@@ -26,10 +37,6 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
         if (argument == QLatin1String("--")) {
             optionsEnded = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            CommandLine help;
-            help.action = CommandLine::Action::Help;
-            return help;
         } else if (argument.startsWith(QLatin1String("--"))) {
             return invalid(QStringLiteral("unknown option %1").arg(argument));
         } else {

@@ -1,7 +1,6 @@
 #include "SelectionOverlay.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
@@ -16,6 +15,17 @@ namespace {
 const QColor kVeil(0, 0, 0, 110);
 const QColor kAccent(0x3d, 0xae, 0xe9);
 const QColor kLabelBackground(0, 0, 0, 180);
+
+void drawLabel(QPainter& painter, const QRectF& box, const QString& text) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kLabelBackground);
+    painter.drawRoundedRect(box, 5, 5);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+    painter.restore();
+}
 
 }  // namespace
 
@@ -32,15 +42,10 @@ SelectionOverlay::SelectionOverlay(SelectionSession& session, QScreen* screen)
     background_.setDevicePixelRatio(ratio_);
 
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     create();
     windowHandle()->setScreen(screen);
     setGeometry(logical);
-}
-
-QPoint SelectionOverlay::toDesktop(QPointF local) const {
-    return deviceArea_.topLeft() + (local * ratio_).toPoint();
 }
 
 QRectF SelectionOverlay::toLocal(const QRect& desktopRect) const {
@@ -62,21 +67,17 @@ void SelectionOverlay::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), kVeil);
     painter.setClipping(false);
 
-    if (local.isEmpty()) {
-        if (session_.highlight().isEmpty()) {
-            const QString hint = session_.mode() == CaptureMode::Window
-                                     ? tr("Click a window to capture it. Esc cancels.")
-                                     : tr("Drag to select an area. Esc cancels.");
-            QRect box = fontMetrics().boundingRect(hint).adjusted(-12, -8, 12, 8);
-            box.moveCenter(QPoint(width() / 2, 40));
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(kLabelBackground);
-            painter.drawRoundedRect(box, 6, 6);
-            painter.setPen(Qt::white);
-            painter.drawText(box, Qt::AlignCenter, hint);
-        }
+    if (highlight.isEmpty()) {
+        const QString hint = session_.mode() == CaptureMode::Window
+                                 ? tr("Click a window to capture it. Esc cancels.")
+                                 : tr("Drag to select an area. Esc cancels.");
+        QRectF box = QRectF(fontMetrics().boundingRect(hint)).adjusted(-12, -8, 12, 8);
+        box.moveCenter(QPointF(width() / 2.0, 40));
+        drawLabel(painter, box, hint);
         return;
+    }
+    if (local.isEmpty()) {
+        return;  // the highlight lies on another screen
     }
     QPen border(kAccent, 2);
     border.setCosmetic(true);
@@ -97,30 +98,7 @@ void SelectionOverlay::paintSizeLabel(QPainter& painter, const QRect& highlight,
     }
     box.moveLeft(qBound(0.0, box.left(), width() - box.width()));
     box.moveTop(qBound(0.0, box.top(), height() - box.height()));
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kLabelBackground);
-    painter.drawRoundedRect(box, 4, 4);
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, text);
-}
-
-void SelectionOverlay::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        session_.press(toDesktop(event->position()));
-    } else if (event->button() == Qt::RightButton) {
-        session_.cancel();
-    }
-}
-
-void SelectionOverlay::mouseMoveEvent(QMouseEvent* event) {
-    session_.move(toDesktop(event->position()));
-}
-
-void SelectionOverlay::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        session_.release(toDesktop(event->position()));
-    }
+    drawLabel(painter, box, text);
 }
 
 void SelectionOverlay::keyPressEvent(QKeyEvent* event) {

@@ -11,7 +11,7 @@ namespace screencapture {
 class SelectionSession;
 
 // A borderless window over one screen that shows that screen's part of the frozen desktop,
-// darkens everything but the highlight and passes the user's input to the session.
+// darkens everything but the highlight and passes the user's keys to the session.
 class SelectionOverlay : public QWidget {
     Q_OBJECT
 
@@ -20,13 +20,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QPoint toDesktop(QPointF local) const;
     QRectF toLocal(const QRect& desktopRect) const;
     void paintSizeLabel(QPainter& painter, const QRect& highlight, const QRectF& local);
 

@@ -2,10 +2,13 @@
 
 #include <iostream>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include "SelectionOverlay.h"
 
@@ -22,9 +25,12 @@ constexpr int kGrabAttempts = 100;
 SelectionSession::SelectionSession(CaptureMode mode, QImage desktop, std::vector<QRect> windows)
     : mode_(mode), desktop_(std::move(desktop)), windows_(std::move(windows)) {}
 
-SelectionSession::~SelectionSession() = default;
+SelectionSession::~SelectionSession() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
 
 void SelectionSession::start() {
+    QCoreApplication::instance()->installNativeEventFilter(this);
     for (QScreen* screen : QGuiApplication::screens()) {
         auto overlay = std::make_unique<SelectionOverlay>(*this, screen);
         if (screen == QGuiApplication::primaryScreen() || !grabber_) {
@@ -42,8 +48,8 @@ void SelectionSession::start() {
     grabInput();
 }
 
-// Pointer events then arrive at the grabbing overlay wherever the pointer is, in its device
-// pixels, so a drag across screens still maps to the right desktop pixels.
+// Pointer events then arrive at the grabbing overlay wherever the pointer is, also over the
+// other screens' overlays.
 void SelectionSession::grabInput() {
     if (done_) {
         return;
@@ -66,6 +72,39 @@ void SelectionSession::grabInput() {
         return;
     }
     QTimer::singleShot(20, this, &SelectionSession::grabInput);
+}
+
+bool SelectionSession::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    // Core events (main() turns XInput 2 off) give root coordinates: desktop device pixels.
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+        case XCB_BUTTON_PRESS: {
+            const auto* button = reinterpret_cast<xcb_button_press_event_t*>(event);
+            if (button->detail == XCB_BUTTON_INDEX_1) {
+                press(QPoint(button->root_x, button->root_y));
+            } else if (button->detail == XCB_BUTTON_INDEX_3) {
+                cancel();
+            }
+            return true;
+        }
+        case XCB_BUTTON_RELEASE: {
+            const auto* button = reinterpret_cast<xcb_button_release_event_t*>(event);
+            if (button->detail == XCB_BUTTON_INDEX_1) {
+                release(QPoint(button->root_x, button->root_y));
+            }
+            return true;
+        }
+        case XCB_MOTION_NOTIFY: {
+            const auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+            move(QPoint(motion->root_x, motion->root_y));
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 QRect SelectionSession::highlight() const {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -18,7 +19,7 @@ class SelectionOverlay;
 // One interactive pick over a frozen image of the desktop: an area dragged with the mouse, or
 // the top-level window under the pointer. Coordinates here are desktop device pixels, so a
 // selection maps to the same pixels whatever the screens' scale factors.
-class SelectionSession : public QObject {
+class SelectionSession : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
@@ -42,6 +43,10 @@ public:
     void release(QPoint point);
     void confirm();
     void cancel();
+
+    // The pointer comes straight from the X events: Qt rounds event positions to logical
+    // pixels, which at a scale factor above 1 loses device pixels.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 Q_SIGNALS:
     void finished();

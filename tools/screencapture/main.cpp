@@ -20,12 +20,18 @@ using namespace screencapture;
 
 namespace {
 
-std::optional<QRect> pick(CaptureMode mode, const QImage& desktop, std::vector<QRect> windows,
+std::optional<QRect> pick(CaptureMode mode, const X11Desktop& desktop, const QImage& image,
                           int& argc, char** argv) {
     // The overlay must cover the very display that was grabbed.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Core pointer events, whose root coordinates the selection reads in device pixels.
+    qputenv("QT_XCB_NO_XI2", "1");
     QApplication app(argc, argv);
-    SelectionSession session(mode, desktop, std::move(windows));
+    std::vector<QRect> windows;
+    if (mode == CaptureMode::Window) {
+        windows = desktop.topLevelWindows();
+    }
+    SelectionSession session(mode, image, std::move(windows));
     QObject::connect(&session, &SelectionSession::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     session.start();
@@ -42,12 +48,7 @@ int capture(const CaptureRequest& request, int& argc, char** argv) {
         X11Desktop desktop;
         image = desktop.grab();
         if (request.mode != CaptureMode::FullScreen) {
-            std::vector<QRect> windows;
-            if (request.mode == CaptureMode::Window) {
-                windows = desktop.topLevelWindows();
-            }
-            const std::optional<QRect> picked =
-                pick(request.mode, image, std::move(windows), argc, argv);
+            const std::optional<QRect> picked = pick(request.mode, desktop, image, argc, argv);
             if (!picked) {
                 return Cancelled;
             }
