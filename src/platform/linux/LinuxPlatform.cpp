@@ -1,7 +1,28 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include <QCoreApplication>
+
+#include "platform/CredentialStore.h"
+#include "platform/DesktopServices.h"
+#include "platform/KeyMonitor.h"
+#include "platform/LoginItems.h"
 #include "platform/Platform.h"
+#include "platform/StatusItem.h"
+#include "platform/TaskbarPresence.h"
+#include "platform/linux/QtDesktopServices.h"
+#include "platform/linux/QtStatusItem.h"
+#include "platform/linux/SecretServiceCredentialStore.h"
+#include "platform/linux/X11TaskbarPresence.h"
+#include "platform/linux/XRecordKeyMonitor.h"
+#include "platform/linux/XdgAutostartLoginItems.h"
 
 void installLinuxPlatform() {
     // One line per capability, added as each one gets its Linux implementation.
+    Platform::install<CredentialStore>(std::make_shared<SecretServiceCredentialStore>());
+    Platform::install<DesktopServices>(std::make_shared<QtDesktopServices>());
+    Platform::install<TaskbarPresence>(std::make_shared<X11TaskbarPresence>());
+    Platform::install<LoginItems>(
+        std::make_shared<XdgAutostartLoginItems>(QCoreApplication::applicationFilePath()));
+    Platform::install<KeyMonitor>(std::make_shared<XRecordKeyMonitor>());
+    Platform::install<StatusItem>(std::make_shared<QtStatusItem>());
 }

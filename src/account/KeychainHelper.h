@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <QCoroTask>
+#include <QString>
+
+#include "platform/CredentialStore.h"
+
+// The program's secrets in the desktop's credential store: one item per key, all under one
+// service name. Failures are silent: a failed read is "no value", a failed write leaves nothing.
+class KeychainHelper {
+public:
+    static KeychainHelper& shared();
+
+    QString service() const;
+
+    // The stored text; nullopt when absent, locked, unreadable or not valid UTF-8. Never prompts.
+    std::optional<QString> get(const QString& key) const;
+
+    // The raw outcome, for callers that must tell a locked keyring from an empty one.
+    CredentialRead read(const QString& key) const;
+
+    // Replaces the value (delete, then add). May prompt to unlock, off the UI thread; never throws.
+    QCoro::Task<void> set(QString value, QString key);
+
+    // Never throws.
+    QCoro::Task<void> remove(QString key);
+
+private:
+    KeychainHelper() = default;
+};

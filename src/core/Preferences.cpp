@@ -1,0 +1,154 @@
+#include "core/Preferences.h"
+
+#include <array>
+
+#include <QStandardPaths>
+
+namespace {
+
+struct ThemeDefault {
+    const char* name;
+    const char* accent;
+};
+
+// The four themes and the accent each one starts with.
+constexpr std::array<ThemeDefault, 4> themeDefaults{{
+    {"monokai", "pink"},
+    {"night-owl", "blue"},
+    {"squirrelsong", "lavender"},
+    {"terminal", "green"},
+}};
+
+const ThemeDefault* findTheme(const QString& name) {
+    for (const ThemeDefault& theme : themeDefaults) {
+        if (name == QLatin1String(theme.name)) {
+            return &theme;
+        }
+    }
+    return nullptr;
+}
+
+QString defaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quillnest/Tallyhand.conf");
+}
+
+}  // namespace
+
+Preferences& Preferences::shared() {
+    static Preferences* instance = new Preferences(defaultFilePath());
+    return *instance;
+}
+
+Preferences::Preferences(const QString& filePath, QObject* parent)
+    : QObject(parent), settings_(filePath, QSettings::IniFormat) {}
+
+QString Preferences::filePath() const {
+    return settings_.fileName();
+}
+
+QVariant Preferences::object(const QString& key) const {
+    return settings_.contains(key) ? settings_.value(key) : QVariant();
+}
+
+std::optional<QString> Preferences::string(const QString& key) const {
+    const QVariant value = object(key);
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+std::optional<bool> Preferences::storedBoolean(const QString& key) const {
+    const QVariant value = object(key);
+    // A value written in this run may still be a bool; one read back from the file is text.
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool();
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == QLatin1String("true")) {
+            return true;
+        }
+        if (text == QLatin1String("false")) {
+            return false;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Preferences::boolean(const QString& key) const {
+    return storedBoolean(key).value_or(false);
+}
+
+bool Preferences::contains(const QString& key) const {
+    return settings_.contains(key);
+}
+
+void Preferences::setValue(const QString& key, const QVariant& value) {
+    settings_.setValue(key, value);
+    settings_.sync();
+    Q_EMIT changed(key, value);
+}
+
+bool Preferences::booleanOr(const QString& key, bool whenAbsent) const {
+    return contains(key) ? boolean(key) : whenAbsent;
+}
+
+QString Preferences::apiBaseURL() const {
+    return string(apiBaseURLKey).value_or(defaultApiBaseURL);
+}
+
+bool Preferences::launchAtLogin() const {
+    return boolean(launchAtLoginKey);
+}
+
+bool Preferences::showInDockAtLaunch() const {
+    return booleanOr(showInDockKey, true);
+}
+
+bool Preferences::showInDockSetting() const {
+    return boolean(showInDockKey);
+}
+
+bool Preferences::clipboardSync() const {
+    return boolean(clipboardSyncKey);
+}
+
+bool Preferences::autoShareLink() const {
+    return booleanOr(autoShareLinkKey, true);
+}
+
+bool Preferences::captureSound() const {
+    return booleanOr(captureSoundKey, true);
+}
+
+QString Preferences::themeMode() const {
+    const QString mode = string(themeModeKey).value_or(defaultThemeMode);
+    if (mode == QLatin1String("light") || mode == QLatin1String("dark")) {
+        return mode;
+    }
+    return defaultThemeMode;
+}
+
+bool Preferences::isDarkMode() const {
+    return storedBoolean(isDarkModeKey).value_or(true);
+}
+
+QString Preferences::themeName() const {
+    const QString name = string(themeNameKey).value_or(defaultThemeName);
+    return isThemeName(name) ? name : defaultThemeName;
+}
+
+QString Preferences::themeAccent() const {
+    return string(themeAccentKey).value_or(defaultAccent(themeName()));
+}
+
+bool Preferences::isThemeName(const QString& name) {
+    return findTheme(name) != nullptr;
+}
+
+QString Preferences::defaultAccent(const QString& themeName) {
+    const ThemeDefault* theme = findTheme(themeName);
+    return QLatin1String(theme != nullptr ? theme->accent : themeDefaults.front().accent);
+}

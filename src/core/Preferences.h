@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+// Every user preference of the program, in one INI file at
+// $XDG_CONFIG_HOME/Quillnest/Tallyhand.conf. Nothing else in the program touches QSettings.
+// The file keeps no types: a boolean key reads the texts "true" and "false" as booleans and any
+// other text as "not a boolean"; an absent key stays distinguishable from false.
+class Preferences : public QObject {
+    Q_OBJECT
+
+public:
+    // Key names.
+    static inline const QString apiBaseURLKey = QStringLiteral("apiBaseURL");
+    static inline const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
+    static inline const QString showInDockKey = QStringLiteral("showInDock");
+    static inline const QString clipboardSyncKey = QStringLiteral("clipboardSync");
+    static inline const QString autoShareLinkKey = QStringLiteral("autoShareLink");
+    static inline const QString captureSoundKey = QStringLiteral("captureSound");
+    static inline const QString themeModeKey = QStringLiteral("themeMode");
+    static inline const QString isDarkModeKey = QStringLiteral("isDarkMode");
+    static inline const QString themeNameKey = QStringLiteral("themeName");
+    static inline const QString themeAccentKey = QStringLiteral("themeAccent");
+
+    // Built-in values used when a key is absent.
+    static inline const QString defaultApiBaseURL = QStringLiteral("https://api.quillnest.app");
+    static inline const QString defaultThemeMode = QStringLiteral("system");
+    static inline const QString defaultThemeName = QStringLiteral("monokai");
+
+    static Preferences& shared();
+
+    // A store over the given INI file; `shared()` uses the one under $XDG_CONFIG_HOME.
+    explicit Preferences(const QString& filePath, QObject* parent = nullptr);
+
+    QString filePath() const;
+
+    QVariant object(const QString& key) const;                // invalid when absent
+    std::optional<QString> string(const QString& key) const;  // nullopt when absent or not text
+    bool boolean(const QString& key) const;                   // absent or not a boolean: false
+    std::optional<bool> storedBoolean(
+        const QString& key) const;  // nullopt: absent or not a boolean
+    bool contains(const QString& key) const;
+
+    // Writes the value to disk at once and emits `changed`, also when the value is unchanged.
+    void setValue(const QString& key, const QVariant& value);
+
+    // One reader per key, each with that key's rule for an absent value.
+    QString apiBaseURL() const;       // the stored text, else the built-in API address
+    bool launchAtLogin() const;       // absent: false
+    bool showInDockAtLaunch() const;  // absent: true (the taskbar entry is shown)
+    bool showInDockSetting() const;   // absent: false (what the settings toggles show)
+    bool clipboardSync() const;       // absent: false
+    bool autoShareLink() const;       // absent: true
+    bool captureSound() const;        // absent: true
+    QString themeMode() const;        // "light", "dark" or "system"; anything else: "system"
+    bool isDarkMode() const;          // absent or not a boolean: true
+    QString themeName() const;        // one of the four themes; anything else: "monokai"
+    QString themeAccent() const;      // the stored accent, else the theme's default accent
+
+    static bool isThemeName(const QString& name);
+    static QString defaultAccent(const QString& themeName);
+
+Q_SIGNALS:
+    void changed(const QString& key, const QVariant& value);
+
+private:
+    bool booleanOr(const QString& key, bool whenAbsent) const;
+
+    mutable QSettings settings_;
+};

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QUuid>
+
+#include "account/KeychainHelper.h"
+#include "platform/Platform.h"
+#include "platform/linux/SecretServiceCredentialStore.h"
+#include "support/Await.h"
+#include "support/FakeCredentialStore.h"
+
+// The Secret Service's secret structure (session, parameters, value, content type).
+struct DBusSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+Q_DECLARE_METATYPE(DBusSecret)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusSecret& secret) {
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusSecret& secret) {
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+using testing_support::await;
+
+const QString secretsService = QStringLiteral("org.freedesktop.secrets");
+const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray output;  // `search` prints attributes on standard error, so both streams
+
+    QList<QByteArray> linesStartingWith(const QByteArray& prefix) const {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.startsWith(prefix)) {
+                lines.append(line);
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+};
+
+// Runs secret-tool, the desktop's own command-line client of the Secret Service.
+ToolResult secretTool(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("secret-tool"), arguments);
+    if (!tool.waitForStarted(10000)) {
+        return {};
+    }
+    tool.write(input);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return {};
+    }
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, tool.readAll()};
+}
+
+// A fresh account name per test, so tests sharing the keyring never see each other's items.
+QString uniqueKey() {
+    return QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+class KeychainOnSecretService : public testing::Test {
+protected:
+    void SetUp() override {
+        Platform::install<CredentialStore>(std::make_shared<SecretServiceCredentialStore>());
+    }
+    void TearDown() override {
+        await(keychain().remove(key));
+        Platform::reset();
+    }
+
+    static KeychainHelper& keychain() { return KeychainHelper::shared(); }
+
+    QStringList attributes() const {
+        return {QStringLiteral("service"), keychain().service(), QStringLiteral("account"), key};
+    }
+
+    const QString key = uniqueKey();
+};
+
+TEST_F(KeychainOnSecretService, SetGetReplaceAndRemove) {
+    EXPECT_EQ(keychain().get(key), std::nullopt);
+    EXPECT_EQ(keychain().read(key).status, CredentialRead::Status::notFound);
+
+    await(keychain().set(QStringLiteral("first-token"), key));
+    EXPECT_EQ(keychain().get(key), QStringLiteral("first-token"));
+
+    await(keychain().set(QStringLiteral("second-tökén"), key));
+    EXPECT_EQ(keychain().get(key), QStringLiteral("second-tökén"));
+    const ToolResult items =
+        secretTool(QStringList{QStringLiteral("search"), QStringLiteral("--all")} + attributes());
+    EXPECT_EQ(items.linesStartingWith("[/").size(), 1)
+        << "the replaced item is gone: " << items.output.constData();
+
+    await(keychain().remove(key));
+    EXPECT_EQ(keychain().get(key), std::nullopt);
+    EXPECT_EQ(keychain().read(key).status, CredentialRead::Status::notFound);
+}
+
+TEST_F(KeychainOnSecretService, SecretToolReadsWhatTheProgramStored) {
+    await(keychain().set(QStringLiteral("stored-by-program"), key));
+
+    const ToolResult lookup = secretTool(QStringList{QStringLiteral("lookup")} + attributes());
+    EXPECT_EQ(lookup.exitCode, 0);
+    EXPECT_EQ(lookup.output, QByteArray("stored-by-program"));
+
+    // A plain item: exactly the two attributes, nothing that ties it to this program's schema.
+    const ToolResult search =
+        secretTool(QStringList{QStringLiteral("search"), QStringLiteral("--all")} + attributes());
+    EXPECT_EQ(search.linesStartingWith("attribute."),
+              (QList<QByteArray>{"attribute.account = " + key.toUtf8(),
+                                 "attribute.service = com.quillnest.desktop"}));
+}
+
+TEST_F(KeychainOnSecretService, ProgramReadsWhatSecretToolStored) {
+    const QStringList store =
+        QStringList{QStringLiteral("store"), QStringLiteral("--label=Quillnest")} + attributes();
+    ASSERT_EQ(secretTool(store, "stored-by-tool").exitCode, 0);
+    EXPECT_EQ(keychain().get(key), QStringLiteral("stored-by-tool"));
+
+    // Bytes that are not UTF-8 text are found, but give no value.
+    ASSERT_EQ(secretTool(store, QByteArray("\xff\xfe-token", 8)).exitCode, 0);
+    EXPECT_EQ(keychain().read(key).status, CredentialRead::Status::found);
+    EXPECT_EQ(keychain().get(key), std::nullopt);
+}
+
+// A keyring of its own, created and unlocked with a password through gnome-keyring's
+// non-interactive interface, so locking it leaves the default keyring that other tests use alone.
+class OwnKeyring {
+public:
+    OwnKeyring() {
+        qDBusRegisterMetaType<DBusSecret>();
+        QDBusInterface secrets(secretsService, secretsPath,
+                               QStringLiteral("org.freedesktop.Secret.Service"));
+        const QDBusMessage opened =
+            secrets.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
+                         QVariant::fromValue(QDBusVariant(QString())));
+        if (opened.type() != QDBusMessage::ReplyMessage) {
+            return;
+        }
+        session_ = opened.arguments().at(1).value<QDBusObjectPath>();
+        QDBusReply<QDBusObjectPath> created =
+            internal().call(QStringLiteral("CreateWithMasterPassword"),
+                            QVariantMap{{QStringLiteral("org.freedesktop.Secret.Collection.Label"),
+                                         QStringLiteral("Tallyhand test keyring")}},
+                            QVariant::fromValue(password()));
+        if (created.isValid()) {
+            path_ = created.value().path();
+        }
+    }
+
+    ~OwnKeyring() {
+        if (path_.isEmpty()) {
+            return;
+        }
+        internal().call(QStringLiteral("UnlockWithMasterPassword"),
+                        QVariant::fromValue(QDBusObjectPath(path_)),
+                        QVariant::fromValue(password()));
+        QDBusInterface(secretsService, path_, QStringLiteral("org.freedesktop.Secret.Collection"))
+            .call(QStringLiteral("Delete"));
+    }
+
+    QString path() const { return path_; }
+
+    bool lock() {
+        QDBusInterface secrets(secretsService, secretsPath,
+                               QStringLiteral("org.freedesktop.Secret.Service"));
+        const QDBusMessage reply =
+            secrets.call(QStringLiteral("Lock"),
+                         QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(path_)}));
+        return reply.type() == QDBusMessage::ReplyMessage && isLocked();
+    }
+
+    bool isLocked() const {
+        return QDBusInterface(secretsService, path_,
+                              QStringLiteral("org.freedesktop.Secret.Collection"))
+            .property("Locked")
+            .toBool();
+    }
+
+private:
+    static QDBusInterface internal() {
+        return QDBusInterface(
+            secretsService, secretsPath,
+            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
+    }
+
+    DBusSecret password() const {
+        return {session_, {}, QByteArray("own-keyring-password"), QStringLiteral("text/plain")};
+    }
+
+    QDBusObjectPath session_;
+    QString path_;
+};
+
+TEST_F(KeychainOnSecretService, LockedKeyringReadsAsLockedNotAsEmpty) {
+    OwnKeyring keyring;
+    ASSERT_FALSE(keyring.path().isEmpty()) << "gnome-keyring did not create a test keyring";
+    const QStringList store =
+        QStringList{QStringLiteral("store"), QStringLiteral("--label=Quillnest"),
+                    QStringLiteral("--collection=") + keyring.path()} +
+        attributes();
+    ASSERT_EQ(secretTool(store, "hidden-token").exitCode, 0);
+    ASSERT_EQ(keychain().get(key), QStringLiteral("hidden-token"));
+
+    ASSERT_TRUE(keyring.lock());
+
+    EXPECT_EQ(keychain().read(key).status, CredentialRead::Status::locked);
+    EXPECT_EQ(keychain().get(key), std::nullopt);
+    EXPECT_TRUE(keyring.isLocked()) << "a lookup must not unlock the keyring";
+}
+
+// The rules of the helper itself, over an in-memory store.
+class KeychainOnFakeStore : public testing::Test {
+protected:
+    void SetUp() override { Platform::install<CredentialStore>(fake); }
+    void TearDown() override { Platform::reset(); }
+
+    std::shared_ptr<FakeCredentialStore> fake = std::make_shared<FakeCredentialStore>();
+    const QString key = QStringLiteral("session_token");
+};
+
+TEST_F(KeychainOnFakeStore, LockedOrUnavailableStoreGivesNoValue) {
+    fake->items[{KeychainHelper::shared().service(), key}] = "token";
+
+    fake->locked = true;
+    EXPECT_EQ(KeychainHelper::shared().get(key), std::nullopt);
+    EXPECT_EQ(KeychainHelper::shared().read(key).status, CredentialRead::Status::locked);
+
+    fake->locked = false;
+    fake->unavailable = true;
+    EXPECT_EQ(KeychainHelper::shared().get(key), std::nullopt);
+    EXPECT_EQ(KeychainHelper::shared().read(key).status, CredentialRead::Status::unavailable);
+}
+
+}  // namespace

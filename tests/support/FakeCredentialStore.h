@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "platform/CredentialStore.h"
+
+// An in-memory credential store for unit tests. It can act locked (items are there but cannot
+// be read), unavailable (every call fails) or refuse writes, and it counts the calls it got.
+class FakeCredentialStore final : public CredentialStore {
+public:
+    bool locked = false;
+    bool unavailable = false;
+    bool refuseWrites = false;
+    int reads = 0;
+    int stores = 0;
+    int removals = 0;
+
+    std::map<std::pair<QString, QString>, QByteArray> items;
+
+    CredentialRead read(const QString& service, const QString& account) override {
+        ++reads;
+        if (unavailable) {
+            return {CredentialRead::Status::unavailable, {}};
+        }
+        const auto found = items.find({service, account});
+        if (found == items.end()) {
+            return {CredentialRead::Status::notFound, {}};
+        }
+        if (locked) {
+            return {CredentialRead::Status::locked, {}};
+        }
+        return {CredentialRead::Status::found, found->second};
+    }
+
+    QCoro::Task<bool> store(QString service, QString account, QByteArray secret) override {
+        ++stores;
+        if (!writable()) {
+            co_return false;
+        }
+        items[{service, account}] = secret;
+        co_return true;
+    }
+
+    QCoro::Task<bool> remove(QString service, QString account) override {
+        ++removals;
+        if (!writable()) {
+            co_return false;
+        }
+        items.erase({service, account});
+        co_return true;
+    }
+
+private:
+    bool writable() const { return !unavailable && !refuseWrites && !locked; }
+};
