@@ -34,8 +34,9 @@ constexpr int kHeight = 1080;
 constexpr int kFramesPerSecond = 30;
 constexpr AVRational kTimeBase{1, 90000};
 constexpr int64_t kFrameDuration = kTimeBase.den / kFramesPerSecond;
-// Measured at 1080p30 on 2 cores with moving content: ultrafast kept every frame at about
-// 0.4 core; veryfast needed about twice that and fell behind while other work ran.
+// Measured at 1080p30 on 2 cores with moving content: ultrafast costs about 13 ms of CPU a
+// frame (0.3-0.4 core), as much as the ffmpeg tool with the same settings; veryfast costs
+// about 1.45 times as much and drops more frames when the machine is busy.
 constexpr const char* kPreset = "ultrafast";
 // Fragments begin at keyframes: one a second bounds what a crash can take from the file.
 constexpr int kKeyframeInterval = kFramesPerSecond;
