@@ -1,8 +1,8 @@
 #include "PngEncoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include <QSaveFile>
 
@@ -55,18 +55,18 @@ QByteArray encodePng(const QImage& source) {
                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
           "start");
 
-    // Row by row, so the whole image is never held twice.
-    std::vector<unsigned char> row(static_cast<size_t>(image.width()) * 3);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        unsigned char* out = row.data();
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = pixels[x];
-            *out++ = static_cast<unsigned char>(qRed(pixel));
-            *out++ = static_cast<unsigned char>(qGreen(pixel));
-            *out++ = static_cast<unsigned char>(qBlue(pixel));
+    // In strips of rows, so the whole image is never held twice; Qt's converter to packed RGB
+    // is vectorised.
+    constexpr int kStripRows = 32;
+    for (int top = 0; top < image.height(); top += kStripRows) {
+        const int rows = std::min(kStripRows, image.height() - top);
+        const QImage strip = QImage(image.constScanLine(top), image.width(), rows,
+                                    image.bytesPerLine(), image.format())
+                                 .convertToFormat(QImage::Format_RGB888);
+        const size_t rowBytes = static_cast<size_t>(image.width()) * 3;
+        for (int y = 0; y < rows; ++y) {
+            check(spng_encode_row(ctx, strip.constScanLine(y), rowBytes), "row");
         }
-        check(spng_encode_row(ctx, row.data(), row.size()), "row");
     }
 
     size_t length = 0;
