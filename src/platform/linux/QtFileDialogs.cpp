@@ -25,7 +25,8 @@ DialogPtr makeDialog(const QString& title) {
 }
 
 QCoro::Task<std::optional<QString>> run(DialogPtr dialog) {
-    dialog->open();
+    // show(), not open(): open() would lower the modality to the (absent) parent window.
+    dialog->show();
     const int result = co_await qCoro(dialog.get(), &QDialog::finished);
     const QStringList chosen = dialog->selectedFiles();
     if (result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty()) {
