@@ -360,6 +360,7 @@ void handOverToClipboardServer(const QByteArray& png) {
     ready.write.reset();
 
     // A server that dies early must not take this process down with SIGPIPE.
+    // (A failed write needs no check of its own: that server never reports "ready".)
     std::signal(SIGPIPE, SIG_IGN);
     writeAll(data.write.get(), png.constData(), png.size());
     data.write.reset();
