@@ -4,9 +4,14 @@
 #include <QUrl>
 
 #include "account/KeychainHelper.h"
+#include "account/PendingSignIn.h"
+#include "account/SignInCallback.h"
 #include "core/ApiClient.h"
 #include "core/AppState.h"
+#include "core/PercentEncoding.h"
 #include "core/Preferences.h"
+#include "platform/DesktopServices.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -118,4 +123,26 @@ void AuthService::logout() {
     QCoro::connect(KeychainHelper::shared().remove(kTokenKey), this, [] {});
     setAuthenticated(false);
     AppState::shared().setUser(std::nullopt);
+}
+
+std::optional<QUrl> AuthService::signInPageURL() {
+    const QString text = appBaseURL() + QStringLiteral("/login?callbackURL=") +
+                         encodeQueryValue(SignInCallback::kURL);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+void AuthService::loginWithBrowser() {
+    const std::optional<QUrl> page = signInPageURL();
+    if (!page) {
+        return;
+    }
+    // Pending before the browser opens: the callback may come back quickly.
+    PendingSignIn::shared().begin();
+    if (!Platform::get<DesktopServices>().openUrl(*page)) {
+        PendingSignIn::shared().clear();
+    }
 }

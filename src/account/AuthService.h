@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <QCoroTask>
 
@@ -40,6 +41,14 @@ public:
 
     // Deletes the token and clears the signed-in state. Nothing is sent to the service.
     void logout();
+
+    // The web app's sign-in page, told to send the user back to the callback URL; nothing when
+    // no valid URL results.
+    static std::optional<QUrl> signInPageURL();
+
+    // Opens the sign-in page in the default browser and marks a browser sign-in as pending, so
+    // that its callback is accepted. Returns at once; the callback arrives later (if ever).
+    void loginWithBrowser();
 
 Q_SIGNALS:
     void isAuthenticatedChanged();

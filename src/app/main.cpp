@@ -2,6 +2,15 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QIcon>
+#include <QStringList>
+
+#include "app/AppDelegate.h"
+#include "app/ShellServices.h"
+#include "app/SingleInstance.h"
+#include "app/TallyhandApp.h"
+#include "app/TallyhandBrandAsset.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace {
 
@@ -11,7 +20,34 @@ constexpr const char* kUsage =
     "\n"
     "  URL            a quillnest://auth/callback sign-in link to hand to the program\n"
     "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n";
+    "  --version      show the version and exit\n"
+    "\n"
+    "When Tallyhand is already running, it is handed the URL (or brought to the front).\n";
+
+// The desktop integration (tray, global shortcuts, taskbar) is X11's; under Wayland the
+// program runs through XWayland.
+bool chooseDisplay() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+void useIconTheme() {
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral("/usr/share/icons"))) {
+        paths.append(QStringLiteral("/usr/share/icons"));
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QIcon::setThemeName(QStringLiteral("breeze"));
+    }
+}
 
 }  // namespace
 
@@ -27,6 +63,54 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fputs("tallyhand: the desktop shell is not built yet; see README.md\n", stderr);
-    return 1;
+    if (!chooseDisplay()) {
+        std::fputs("tallyhand: no display (DISPLAY is not set); start it on an X11 desktop\n",
+                   stderr);
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tallyhand"));
+    QApplication::setApplicationDisplayName(QStringLiteral("quillNest"));
+    QApplication::setOrganizationName(QStringLiteral("Quillnest"));
+    QApplication::setApplicationVersion(QStringLiteral(TALLYHAND_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tallyhand"));
+    // The tray keeps the program running with every window closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Qt has taken its own options out of the arguments; the rest are links.
+    const QStringList links = QApplication::arguments().mid(1);
+    const QString socketPath = SingleInstance::defaultSocketPath();
+    if (SingleInstance::forward(socketPath, links)) {
+        return 0;
+    }
+    SingleInstance instance(socketPath);
+    if (!instance.listen()) {
+        // Another start won the race a moment ago: hand over to it.
+        if (SingleInstance::forward(socketPath, links)) {
+            return 0;
+        }
+        std::fputs("tallyhand: another Tallyhand is running but does not answer\n", stderr);
+        return 1;
+    }
+
+    useIconTheme();
+    const std::optional<QImage> logo = TallyhandBrandAsset::statusBarImage(256);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("tallyhand"), logo ? QIcon(QPixmap::fromImage(*logo)) : QIcon()));
+
+    installLinuxPlatform();
+    TallyhandApp app;
+    AppDelegate delegate(app, ShellServices::fromSharedServices());
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,
+                     [&delegate](const QStringList& arguments) {
+                         if (arguments.isEmpty()) {
+                             delegate.showMainWindow();
+                         } else {
+                             delegate.openUrls(arguments);
+                         }
+                     });
+    delegate.applicationDidFinishLaunching();
+    delegate.openUrls(links);
+    return QApplication::exec();
 }

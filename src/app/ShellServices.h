@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+// What the application shell starts in the services: the global shortcuts' actions and the
+// clipboard sync that a preference switches. `fromSharedServices` binds them to the program's
+// services; tests bind them to recorders of their own.
+struct ShellServices {
+    std::function<void()> captureScreenshot;
+    std::function<bool()> isRecording;
+    std::function<void()> startRecording;
+    std::function<void()> stopRecording;
+    std::function<void()> syncClipboard;
+    std::function<void()> startClipboardMonitoring;
+    std::function<void()> stopClipboardMonitoring;
+
+    // Creates AuthService, CaptureService and ClipboardMonitor (in that order) and binds to them.
+    static ShellServices fromSharedServices();
+};

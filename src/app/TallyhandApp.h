@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+class QAction;
+class QWidget;
+
+// The program's two windows, created hidden: the main window (found by its title) and the
+// preferences window. Both stay alive while the program runs; closing one only hides it.
+class TallyhandApp {
+public:
+    static inline const QString kMainWindowTitle = QStringLiteral("quillNest");
+    static inline const QString kPreferencesWindowTitle = QStringLiteral("quillNest Preferences");
+    static constexpr QSize kMainWindowSize{1200, 760};
+    static constexpr QSize kPreferencesWindowSize{450, 350};
+
+    TallyhandApp();
+    ~TallyhandApp();
+
+    QWidget& mainWindow() const { return *m_mainWindow; }
+    QWidget& preferencesWindow() const { return *m_preferencesWindow; }
+
+    // In the order they were declared: main window, preferences window.
+    QList<QWidget*> windows() const;
+
+    // Makes `action` reachable by its shortcut from every window of the program.
+    void addApplicationAction(QAction* action) const;
+
+private:
+    struct DeleteLater {
+        void operator()(QWidget* widget) const;
+    };
+
+    std::unique_ptr<QWidget, DeleteLater> m_mainWindow;
+    std::unique_ptr<QWidget, DeleteLater> m_preferencesWindow;
+};
