@@ -25,6 +25,7 @@ public:
     qint64 count = 0;
     int writes = 0;
     mutable int textReads = 0;
+    mutable int countReads = 0;
 
     void copyFromElsewhere(std::optional<QString> text, bool secret = false) {
         content = Content{};
@@ -39,7 +40,10 @@ public:
         ++count;
     }
 
-    qint64 changeCount() const override { return count; }
+    qint64 changeCount() const override {
+        ++countReads;
+        return count;
+    }
 
     std::optional<QString> text() const override {
         ++textReads;
