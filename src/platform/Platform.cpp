@@ -13,7 +13,9 @@ std::unordered_map<std::type_index, std::shared_ptr<void>>& registry() {
 
 }  // namespace
 
-void Platform::reset() { registry().clear(); }
+void Platform::reset() {
+    registry().clear();
+}
 
 void Platform::put(std::type_index key, std::shared_ptr<void> implementation) {
     registry()[key] = std::move(implementation);

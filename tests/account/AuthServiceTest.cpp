@@ -101,9 +101,9 @@ TEST_P(SessionOutcome, KeepsOrDeletesTheToken) {
 
     await(auth.checkSession());
 
-    ASSERT_EQ(server.requests().size(), c.dropConnection ? server.requests().size() : 1);
-    if (!server.requests().isEmpty()) {
-        const auto& request = server.requests().first();
+    // Creation scheduled a check of its own as well; every request must look the same.
+    ASSERT_GE(server.requests().size(), 1);
+    for (const auto& request : server.requests()) {
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.target, "/auth/me");
         EXPECT_EQ(request.header("Authorization"), "Bearer tok-42");

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -55,6 +56,17 @@ bool succeeded(GError*& error) {
     return false;
 }
 
+// Writes run one at a time and in the order they were asked for: a sign-out's removal followed
+// by a sign-in's store must never swap places.
+QThreadPool& writerThread() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *pool;
+}
+
 // Runs a keyring call that may prompt on a worker thread, cancelling it once the prompt limit
 // has passed. A plain function, not a coroutine: GCC 12 destroys a temporary lambda passed to a
 // coroutine twice, so callers keep the future in a local and await that.
@@ -63,7 +75,8 @@ QFuture<bool> offUiThread(Call call) {
     Cancellable cancellable(g_cancellable_new(), GObjectUnref{});
     QTimer::singleShot(promptLimit, QCoreApplication::instance(),
                        [cancellable] { g_cancellable_cancel(cancellable.get()); });
-    return QtConcurrent::run([call, cancellable] { return call(cancellable.get()); });
+    return QtConcurrent::run(&writerThread(),
+                             [call, cancellable] { return call(cancellable.get()); });
 }
 
 }  // namespace
