@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"dark_not_boolean", "isDarkMode=no", reader(&Preferences::isDarkMode), yes},
         ReadCase{"dark_number", "isDarkMode=0", reader(&Preferences::isDarkMode), yes},
         ReadCase{"sync_not_boolean", "clipboardSync=yes", reader(&Preferences::clipboardSync), no}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ReadCase>& row) { return std::string(row.param.name); });
 
 TEST_F(PreferencesFile, RawReadersTellAbsentFromFalseAndFromOtherText) {
     writeFile("showInDock=false\nthemeName=terminal\nclipboardSync=1");
