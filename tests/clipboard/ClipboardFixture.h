@@ -11,13 +11,10 @@
 
 #include "clipboard/ClipboardMonitor.h"
 #include "core/AppState.h"
-#include "core/Preferences.h"
-#include "platform/CredentialStore.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "support/FakeCredentialStore.h"
 #include "support/FakePasteboard.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/FakeServiceBackend.h"
 
 namespace clipboard_testing {
 
@@ -38,22 +35,12 @@ inline ClipboardItem entry(const QString& id, const QString& content,
     return decodeJson<ClipboardItem>(QJsonDocument(entryJson(id, content, pinned)).toJson());
 }
 
-inline QByteArray envelope(const QJsonValue& data) {
-    QJsonObject answer{{QStringLiteral("success"), true}};
-    if (!data.isUndefined()) {
-        answer.insert(QStringLiteral("data"), data);
-    }
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
-}
-
 // A fake clipboard and a loopback service that answers like the real one: the listing is
 // `listed`; creations, updates and deletions succeed, unless `failing` is set.
 class ClipboardTest : public testing::Test {
 protected:
     void SetUp() override {
-        Platform::install<CredentialStore>(std::make_shared<FakeCredentialStore>());
         Platform::install<Pasteboard>(pasteboard);
-        Preferences::shared().setValue(Preferences::apiBaseURLKey, server.baseUrl());
         server.setHandler(
             [this](const testing_support::RecordedRequest& request) { return answer(request); });
         QObject::connect(&state, &AppState::clipboardEntriesChanged,
@@ -64,34 +51,36 @@ protected:
     }
 
     testing_support::ScriptedResponse answer(const testing_support::RecordedRequest& request) {
+        using testing_support::FakeServiceBackend;
         if (failing) {
-            return {500, R"({"success":false})"};
+            return FakeServiceBackend::failure(500);
         }
         if (request.method == "GET") {
-            return {200, envelope(listed)};
+            return FakeServiceBackend::ok(listed);
         }
         if (request.method == "POST") {
-            return {201, envelope(entryJson(QStringLiteral("new"), QStringLiteral("x")))};
+            return FakeServiceBackend::ok(entryJson(QStringLiteral("new"), QStringLiteral("x")),
+                                          201);
         }
         if (request.method == "PUT") {
-            return {200, envelope(entryJson(QStringLiteral("put"), QStringLiteral("x"), true))};
+            return FakeServiceBackend::ok(
+                entryJson(QStringLiteral("put"), QStringLiteral("x"), true));
         }
-        return {200, envelope(QJsonValue::Undefined)};
+        return FakeServiceBackend::ok();
     }
 
-    QJsonObject sentBody(qsizetype index) const {
-        return QJsonDocument::fromJson(server.requests().at(index).body).object();
-    }
+    QJsonObject sentBody(qsizetype index) const { return backend.jsonBody(index); }
 
     QStringList sentRequests() const {
         QStringList sent;
-        for (const auto& request : server.requests()) {
-            sent << QString::fromLatin1(request.method + ' ' + request.target);
+        for (const QByteArray& target : backend.targets()) {
+            sent << QString::fromLatin1(target);
         }
         return sent;
     }
 
-    testing_support::LoopbackHttpServer server;
+    testing_support::FakeServiceBackend backend;
+    testing_support::LoopbackHttpServer& server = backend.server;
     std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
     AppState& state = AppState::shared();
     QJsonValue listed = QJsonArray{entryJson(QStringLiteral("e1"), QStringLiteral("one"))};
