@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/DesktopServices.h"
+
+// QDesktopServices: xdg-open and the desktop's default applications.
+class QtDesktopServices final : public DesktopServices {
+public:
+    bool openUrl(const QUrl& url) override;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QStringList>
+
+#include "capture/CaptureService.h"
+#include "core/AppState.h"
+#include "platform/DesktopServices.h"
+#include "platform/FileDialogs.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/ScreenRecorder.h"
+#include "platform/ScreenshotLauncher.h"
+#include "support/Await.h"
+#include "support/FakeDesktopServices.h"
+#include "support/FakeFileDialogs.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeScreenRecorder.h"
+#include "support/FakeScreenshotLauncher.h"
+#include "support/FakeServiceBackend.h"
+#include "support/QtPrinters.h"
+
+namespace capture_testing {
+
+using testing_support::await;
+using testing_support::FakeServiceBackend;
+using testing_support::ScriptedResponse;
+
+// Names parameterised cases after their `name` field.
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const testing::TestParamInfo<Param>& test) const {
+        return test.param.name;
+    }
+};
+
+inline ScriptedResponse droppedConnection() {
+    ScriptedResponse response;
+    response.dropConnection = true;
+    return response;
+}
+
+inline QJsonObject captureJson(const QString& id, const QString& filename = QStringLiteral("a.png"),
+                               const QString& mimeType = QStringLiteral("image/png"),
+                               const QString& captureType = QStringLiteral("screenshot")) {
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("filename"), filename},
+            {QStringLiteral("mimeType"), mimeType},
+            {QStringLiteral("sizeBytes"), 10},
+            {QStringLiteral("captureType"), captureType},
+            {QStringLiteral("createdAt"), QStringLiteral("2025-03-07T14:05:09Z")}};
+}
+
+inline CaptureItem captureItem(const QString& id, const QString& filename = QStringLiteral("a.png"),
+                               const QString& mimeType = QStringLiteral("image/png")) {
+    return CaptureItem::fromJson(
+        JsonFields(captureJson(id, filename, mimeType), QStringLiteral("t")));
+}
+
+inline QByteArray pngBytes(int width = 4, int height = 3) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// The capture service with every desktop capability faked and the API on a loopback server.
+class CaptureFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        AppState::shared().setRecentCaptures({});
+        AppState::shared().setStatusMessage(std::nullopt);
+        Platform::install<Pasteboard>(pasteboard);
+        Platform::install<ScreenshotLauncher>(launcher);
+        Platform::install<DesktopServices>(desktop);
+        Platform::install<FileDialogs>(dialogs);
+        Platform::install<ScreenRecorder>(recorder);
+        QObject::connect(&AppState::shared(), &AppState::statusMessageChanged, &context, [this] {
+            statuses.append(AppState::shared().statusMessage().value_or(QString()));
+        });
+    }
+
+    QString status() const { return AppState::shared().statusMessage().value_or(QString()); }
+
+    QObject context;  // ends the connections of this test
+    FakeServiceBackend backend;
+    std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::shared_ptr<FakeScreenshotLauncher> launcher = std::make_shared<FakeScreenshotLauncher>();
+    std::shared_ptr<FakeDesktopServices> desktop = std::make_shared<FakeDesktopServices>();
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    std::shared_ptr<FakeScreenRecorder> recorder = std::make_shared<FakeScreenRecorder>();
+    QStringList statuses;  // every status message set, in order
+    CaptureService& service = CaptureService::shared();
+};
+
+}  // namespace capture_testing

@@ -1,0 +1,147 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include "CaptureFixture.h"
+
+namespace capture_testing {
+namespace {
+
+using testing_support::waitUntil;
+
+class RecordingStateTest : public CaptureFixture {
+protected:
+    void SetUp() override {
+        CaptureFixture::SetUp();
+        backend.server.route(
+            "POST", QStringLiteral("/captures/upload"),
+            FakeServiceBackend::ok(
+                captureJson(QStringLiteral("r1"), QStringLiteral("m.mp4"),
+                            QStringLiteral("video/mp4"), QStringLiteral("recording")),
+                201));
+    }
+
+    // Starts and lets the recorder report that it runs.
+    void startRunning() {
+        auto starting = service.startRecording();
+        recorder->reportStarted();
+        await(std::move(starting));
+        ASSERT_TRUE(service.isRecording());
+    }
+
+    QString moviePath() const { return recorder->starts.value(recorder->starts.size() - 1); }
+};
+
+TEST_F(RecordingStateTest, StartGoesThroughStartingToRecordingOnceAndIgnoresRepeats) {
+    QSignalSpy changes(&service, &CaptureService::isRecordingChanged);
+    auto first = service.startRecording();
+    auto second = service.startRecording();  // while starting
+    EXPECT_FALSE(service.isRecording());
+    ASSERT_EQ(recorder->starts.size(), 1);
+    EXPECT_TRUE(moviePath().startsWith(QDir::tempPath() + QStringLiteral("/quillnest_")));
+    EXPECT_TRUE(moviePath().endsWith(QStringLiteral(".mp4")));
+    EXPECT_EQ(service.recordingPath(), moviePath());
+
+    recorder->reportStarted();
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_TRUE(service.isRecording());
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(status(), QStringLiteral("Recording..."));
+
+    await(service.startRecording());  // while recording
+    EXPECT_EQ(recorder->starts.size(), 1);
+    EXPECT_EQ(recorder->stops, 0);
+}
+
+TEST_F(RecordingStateTest, StopWhenIdleDoesNothing) {
+    await(service.stopRecording());
+    EXPECT_EQ(recorder->stops, 0);
+    EXPECT_TRUE(statuses.isEmpty());
+}
+
+TEST_F(RecordingStateTest, StopUploadsOnlyAfterTheRecorderClosedTheFileThenRemovesIt) {
+    startRunning();
+    auto stopping = service.stopRecording();
+    EXPECT_EQ(recorder->stops, 1);
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_EQ(status(), QStringLiteral("Uploading recording..."));
+
+    // The recorder is still writing: nothing may be read or sent yet.
+    writeFile(moviePath(), "movie bytes");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(backend.server.requests().isEmpty());
+    await(service.startRecording());  // the recorder is not idle yet
+    EXPECT_EQ(recorder->starts.size(), 1);
+
+    recorder->reportFinished();
+    await(std::move(stopping));
+    ASSERT_EQ(backend.targets().value(0), "POST /captures/upload");
+    const auto parts = backend.formParts(0);
+    EXPECT_EQ(parts[0].data, "movie bytes");
+    EXPECT_EQ(parts[0].contentType, "video/mp4");
+    EXPECT_EQ(parts[1].data, "recording");
+    EXPECT_EQ(status(), QStringLiteral("Recording uploaded!"));
+    EXPECT_FALSE(QFileInfo::exists(moviePath()));
+    EXPECT_EQ(AppState::shared().recentCaptures().value(0).id, QStringLiteral("r1"));
+}
+
+TEST_F(RecordingStateTest, AFailedUploadKeepsTheMovie) {
+    backend.server.route("POST", QStringLiteral("/captures/upload"),
+                         FakeServiceBackend::failure(500));
+    startRunning();
+    auto stopping = service.stopRecording();
+    writeFile(moviePath(), "movie bytes");
+    recorder->reportFinished();
+    await(std::move(stopping));
+    EXPECT_EQ(status(), QStringLiteral("Upload failed"));
+    EXPECT_TRUE(QFileInfo::exists(moviePath()));
+    QFile::remove(moviePath());
+}
+
+TEST_F(RecordingStateTest, AMovieThatWasNeverWrittenEndsWithoutUpload) {
+    startRunning();
+    auto stopping = service.stopRecording();
+    recorder->reportFinished();
+    await(std::move(stopping));
+    EXPECT_TRUE(backend.server.requests().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("Uploading recording..."));
+}
+
+TEST_F(RecordingStateTest, AFailedStartReportsTheReasonAndAllowsANewStart) {
+    auto starting = service.startRecording();
+    recorder->reportFailed(QStringLiteral("cannot connect to the X display :9"));
+    await(std::move(starting));
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_EQ(status(), QStringLiteral("Recording failed: cannot connect to the X display :9"));
+
+    startRunning();
+    EXPECT_EQ(recorder->starts.size(), 2);
+    EXPECT_NE(recorder->starts[0], recorder->starts[1]);
+}
+
+TEST_F(RecordingStateTest, ARecordingThatBreaksOffEndsIdleWithItsMovieKept) {
+    startRunning();
+    writeFile(moviePath(), "partial movie");
+    recorder->reportFailed(QStringLiteral("the disk is full"));
+    ASSERT_TRUE(waitUntil([&] { return !service.isRecording(); }));
+    EXPECT_EQ(status(), QStringLiteral("Recording failed: the disk is full"));
+    await(service.stopRecording());
+    EXPECT_EQ(recorder->stops, 0);
+    EXPECT_TRUE(backend.server.requests().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(moviePath()));
+    QFile::remove(moviePath());
+}
+
+TEST_F(RecordingStateTest, AFailureWhileFinishingStillUploadsWhatWasRecorded) {
+    startRunning();
+    auto stopping = service.stopRecording();
+    writeFile(moviePath(), "movie up to the failure");
+    recorder->reportFailed(QStringLiteral("the disk is full"));
+    await(std::move(stopping));
+    EXPECT_EQ(backend.targets().value(0), "POST /captures/upload");
+    EXPECT_EQ(status(), QStringLiteral("Recording uploaded!"));
+}
+
+}  // namespace
+}  // namespace capture_testing
