@@ -155,15 +155,15 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::listen() {
+    // Asked first: Qt replaces an existing socket file, even one a live instance listens on.
+    if (const Descriptor other(connectTo(m_socketPath)); other.get() >= 0) {
+        return false;
+    }
     if (m_server->listen(m_socketPath)) {
         return true;
     }
     if (m_server->serverError() != QAbstractSocket::AddressInUseError) {
         return false;
-    }
-    const Descriptor other(connectTo(m_socketPath));
-    if (other.get() >= 0) {
-        return false;  // a running instance answers
     }
     // Left behind by an instance that ended without cleaning up.
     QLocalServer::removeServer(m_socketPath);

@@ -1,0 +1,189 @@
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "account/AuthService.h"
+#include "account/KeychainHelper.h"
+#include "account/PendingSignIn.h"
+#include "account/SignInCallback.h"
+#include "core/AppState.h"
+#include "support/Await.h"
+
+#include "ShellFixture.h"
+
+namespace {
+
+using testing_support::ScriptedResponse;
+using testing_support::waitUntil;
+
+struct CallbackCase {
+    const char* name;
+    const char* url;
+    const char* token;  // nullptr: ignored
+};
+void PrintTo(const CallbackCase& c, std::ostream* out) {
+    *out << c.url;
+}
+
+class CallbackTable : public testing::TestWithParam<CallbackCase> {};
+
+TEST_P(CallbackTable, TakesTheFirstNonEmptyTokenOfTheExactCallback) {
+    const CallbackCase& c = GetParam();
+    const std::optional<QString> token = SignInCallback::tokenFrom(QString::fromUtf8(c.url));
+    if (c.token == nullptr) {
+        EXPECT_EQ(token, std::nullopt);
+    } else {
+        EXPECT_EQ(token, std::optional<QString>(QString::fromUtf8(c.token)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignInCallback, CallbackTable,
+    testing::Values(
+        CallbackCase{"plain", "quillnest://auth/callback?token=tok-1", "tok-1"},
+        CallbackCase{"other_item_first", "quillnest://auth/callback?state=x&token=tok-2", "tok-2"},
+        CallbackCase{"first_of_two", "quillnest://auth/callback?token=one&token=two", "one"},
+        CallbackCase{"percent_decoded", "quillnest://auth/callback?token=a%2Bb%20c+d", "a+b c+d"},
+        CallbackCase{"fragment_ignored", "quillnest://auth/callback?token=t#frag", "t"},
+        CallbackCase{"empty_token", "quillnest://auth/callback?token=", nullptr},
+        CallbackCase{"empty_first_token", "quillnest://auth/callback?token=&token=b", nullptr},
+        CallbackCase{"token_without_value", "quillnest://auth/callback?token", nullptr},
+        CallbackCase{"no_query", "quillnest://auth/callback", nullptr},
+        CallbackCase{"token_in_name_only", "quillnest://auth/callback?tokens=x", nullptr},
+        CallbackCase{"scheme_case", "QUILLNEST://auth/callback?token=t", nullptr},
+        CallbackCase{"host_case", "quillnest://AUTH/callback?token=t", nullptr},
+        CallbackCase{"path_case", "quillnest://auth/Callback?token=t", nullptr},
+        CallbackCase{"other_path", "quillnest://auth/other?token=t", nullptr},
+        CallbackCase{"trailing_slash", "quillnest://auth/callback/?token=t", nullptr},
+        CallbackCase{"other_host", "quillnest://evil/callback?token=t", nullptr},
+        CallbackCase{"other_scheme", "https://auth/callback?token=t", nullptr},
+        CallbackCase{"not_a_url", "quillnest://auth/callback?token=t t%zz", nullptr},
+        CallbackCase{"empty", "", nullptr}),
+    [](const testing::TestParamInfo<CallbackCase>& row) { return std::string(row.param.name); });
+
+class PendingRule : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("state/pending-sign-in"));
+    QDateTime start = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+};
+
+TEST_F(PendingRule, LastsFifteenMinutesAndSurvivesARestart) {
+    PendingSignIn(path).begin(start);
+    // A fresh object reads what the earlier program run wrote.
+    const PendingSignIn later(path);
+    EXPECT_TRUE(later.isPending(start));
+    EXPECT_TRUE(later.isPending(start.addSecs(14 * 60 + 59)));
+    EXPECT_FALSE(later.isPending(start.addSecs(15 * 60)));
+    EXPECT_FALSE(later.isPending(start.addSecs(-60)));  // clock set back
+    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+}
+
+TEST_F(PendingRule, OneSignInAcceptsOneCallback) {
+    PendingSignIn pending(path);
+    EXPECT_FALSE(pending.take(start));  // never started
+    pending.begin(start);
+    EXPECT_TRUE(pending.take(start.addSecs(30)));
+    EXPECT_FALSE(pending.take(start.addSecs(31)));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(PendingRule, AnUnreadableRecordIsNotPending) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("yesterday");
+    file.close();
+    EXPECT_FALSE(PendingSignIn(path).isPending(start));
+}
+
+using BrowserSignIn = ShellFixture;
+
+TEST_F(BrowserSignIn, OpensTheWebAppsSignInPageAndMarksTheSignInPending) {
+    Preferences::shared().setValue(Preferences::apiBaseURLKey,
+                                   QStringLiteral("http://localhost:8787/api"));
+    AuthService::shared().loginWithBrowser();
+    ASSERT_EQ(desktop->opened.size(), 1);
+    EXPECT_EQ(desktop->opened.first().toString(QUrl::FullyEncoded),
+              QStringLiteral("http://localhost:5173/login?callbackURL=quillnest://auth/callback"));
+    EXPECT_TRUE(PendingSignIn::shared().isPending());
+}
+
+TEST_F(BrowserSignIn, ABrowserThatDoesNotOpenLeavesNothingPending) {
+    desktop->accept = false;
+    AuthService::shared().loginWithBrowser();
+    EXPECT_EQ(desktop->opened.size(), 1);
+    EXPECT_FALSE(PendingSignIn::shared().isPending());
+}
+
+constexpr const char* kUser = R"({"success":true,"data":{"id":"u1","email":"a@b.c","plan":"pro"}})";
+
+std::optional<QString> storedToken() {
+    return KeychainHelper::shared().get(AuthService::kTokenKey);
+}
+
+TEST_F(BrowserSignIn, APendingCallbackStoresTheTokenChecksItAndShowsTheWindow) {
+    server.respond({200, kUser});
+    AppDelegate& delegate = launch();
+    AuthService& auth = AuthService::shared();
+    PendingSignIn::shared().begin();
+    bool authenticatedBeforeCheck = false;
+    QObject::connect(&auth, &AuthService::isAuthenticatedChanged, [&] {
+        authenticatedBeforeCheck =
+            authenticatedBeforeCheck || (auth.isAuthenticated() && server.requests().isEmpty());
+    });
+
+    // Only the first link of a batch counts.
+    delegate.openUrls({QStringLiteral("quillnest://auth/callback?token=tok-9"),
+                       QStringLiteral("quillnest://auth/callback?token=tok-10")});
+
+    EXPECT_TRUE(waitUntil([] { return AppState::shared().user().has_value(); }));
+    EXPECT_TRUE(authenticatedBeforeCheck);
+    EXPECT_EQ(storedToken(), std::optional<QString>(QStringLiteral("tok-9")));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer tok-9");
+    EXPECT_TRUE(auth.isAuthenticated());
+    EXPECT_TRUE(waitUntil([&] { return app.mainWindow().isVisible(); }));
+    EXPECT_FALSE(PendingSignIn::shared().isPending());
+}
+
+TEST_F(BrowserSignIn, ARejectedTokenIsDeletedAndTheWindowStillComesUp) {
+    server.respond({401, R"({"success":false})"});
+    AppDelegate& delegate = launch();
+    PendingSignIn::shared().begin();
+    delegate.openUrls({QStringLiteral("quillnest://auth/callback?token=bad")});
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_TRUE(waitUntil([] { return !storedToken().has_value(); }));
+    EXPECT_FALSE(AuthService::shared().isAuthenticated());
+    EXPECT_TRUE(waitUntil([&] { return app.mainWindow().isVisible(); }));
+}
+
+TEST_F(BrowserSignIn, CallbacksNobodyAskedForAreIgnored) {
+    server.respond({200, kUser});
+    AppDelegate& delegate = launch();
+    const auto settle = [] { waitUntil([] { return false; }, std::chrono::milliseconds(300)); };
+
+    // No sign-in started.
+    delegate.openUrls({QStringLiteral("quillnest://auth/callback?token=planted")});
+    settle();
+    EXPECT_EQ(storedToken(), std::nullopt);
+
+    // A malformed callback does not use up the pending sign-in ...
+    PendingSignIn::shared().begin();
+    delegate.openUrls({QStringLiteral("quillnest://auth/callback?token=")});
+    EXPECT_TRUE(PendingSignIn::shared().isPending());
+    // ... the real one does, and a second callback after it is ignored.
+    delegate.openUrls({QStringLiteral("quillnest://auth/callback?token=mine")});
+    EXPECT_TRUE(waitUntil([] { return AppState::shared().user().has_value(); }));
+    delegate.openUrls({QStringLiteral("quillnest://auth/callback?token=planted")});
+    settle();
+    EXPECT_EQ(storedToken(), std::optional<QString>(QStringLiteral("mine")));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(AuthService::shared().isAuthenticated());
+}
+
+}  // namespace
