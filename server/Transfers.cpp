@@ -102,7 +102,8 @@ void sendBlob(httplib::Response& res, const std::filesystem::path& blob,
                    contentDisposition(showInline ? "inline" : "attachment", filename));
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Content-Security-Policy",
-                   "sandbox; default-src 'none'; img-src 'self'; media-src 'self'");
+                   "sandbox; default-src 'none'; img-src 'self'; media-src 'self'; "
+                   "style-src 'unsafe-inline'");
     res.set_content_provider(
         static_cast<std::size_t>(size), mimeType,
         [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {

@@ -25,6 +25,7 @@ constexpr std::string_view kStyle = R"css(
   button:hover { filter: brightness(1.08); }
   .error { color: #c62828; font-size: 13px; margin: 10px 0 0; }
   .note { font-size: 12px; margin: 18px 0 0; }
+  main > :last-child { margin-bottom: 0; }
   @media (prefers-color-scheme: dark) {
     body { background: #15161b; color: #e8e9ee; }
     main { background: #1f2128; box-shadow: none; }
