@@ -20,10 +20,13 @@ constexpr const char* kHost = "127.0.0.1";
 constexpr std::size_t kWebFormMaxBytes = 64 * 1024;
 constexpr auto kPurgeInterval = std::chrono::minutes(1);
 
+// A folder we create holds tokens' hashes and the user's files: owner only. An existing
+// folder keeps the permissions its owner gave it.
 std::filesystem::path prepareDataDir(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
+    if (std::filesystem::create_directories(dir)) {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
     return dir;
 }
 
