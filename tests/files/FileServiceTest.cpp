@@ -18,6 +18,7 @@ namespace {
 
 using testing_support::await;
 using testing_support::FakeServiceBackend;
+using testing_support::idsOf;
 using testing_support::ScriptedResponse;
 
 QJsonObject folderJson(const QString& id, const QString& name) {
@@ -43,14 +44,6 @@ FileListEntry fileEntry(const QString& id, std::optional<QString> filename,
     return entry;
 }
 
-QList<QString> ids(const QList<FileListEntry>& entries) {
-    QList<QString> all;
-    for (const FileListEntry& entry : entries) {
-        all.append(entry.id);
-    }
-    return all;
-}
-
 class FileServiceTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -60,14 +53,6 @@ protected:
 
     QString statusMessage() const { return AppState::shared().statusMessage().value_or(QString()); }
 
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = scratch.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     static QByteArray readFile(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -76,7 +61,6 @@ protected:
     FakeServiceBackend backend;
     std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
     FileService& files = FileService::shared();
-    QTemporaryDir scratch;
 };
 
 TEST_F(FileServiceTest, FolderTestAndDisplayName) {
@@ -171,7 +155,7 @@ TEST_F(FileServiceTest, ListingAnswers) {
         AppState::shared().setStatusMessage(std::nullopt);
         backend.server.respond(row.answer);
         await(files.load(std::nullopt));
-        EXPECT_EQ(ids(AppState::shared().fileEntries()), row.listed) << row.what;
+        EXPECT_EQ(idsOf(AppState::shared().fileEntries()), row.listed) << row.what;
         EXPECT_EQ(statusMessage(), row.status) << row.what;
     }
 }
@@ -209,7 +193,7 @@ TEST_F(FileServiceTest, CreateFolderFailureReportsAndDoesNotReload) {
 
 TEST_F(FileServiceTest, UploadSendsNameTypeAndFolderThenReloads) {
     const QByteArray pdf("%PDF-1.4 \x00\x01 binary", 20);
-    const QString path = writeFile(QStringLiteral("report.pdf"), pdf);
+    const QString path = dialogs->createFile(QStringLiteral("report.pdf"), pdf);
     backend.server.route("POST", QStringLiteral("/files/upload"),
                          FakeServiceBackend::ok(
                              QJsonObject{{QStringLiteral("id"), QStringLiteral("u")},
@@ -218,7 +202,7 @@ TEST_F(FileServiceTest, UploadSendsNameTypeAndFolderThenReloads) {
                              201));
     await(files.uploadFile(path));
     await(files.navigateToFolder(QStringLiteral("a1"), QStringLiteral("A")));
-    await(files.uploadFile(writeFile(QStringLiteral("data.nosuchextension"), "zz")));
+    await(files.uploadFile(dialogs->createFile(QStringLiteral("data.nosuchextension"), "zz")));
 
     EXPECT_EQ(
         backend.targets(),
@@ -244,14 +228,14 @@ TEST_F(FileServiceTest, UploadSendsNameTypeAndFolderThenReloads) {
 
 TEST_F(FileServiceTest, UploadFailures) {
     // A file that cannot be read is never sent.
-    await(files.uploadFile(scratch.filePath(QStringLiteral("missing.txt"))));
-    await(files.uploadFile(scratch.path()));
+    await(files.uploadFile(dialogs->folder.filePath(QStringLiteral("missing.txt"))));
+    await(files.uploadFile(dialogs->folder.path()));
     EXPECT_TRUE(backend.server.requests().isEmpty());
     EXPECT_EQ(statusMessage(), QStringLiteral("Failed to upload file"));
 
     AppState::shared().setStatusMessage(std::nullopt);
     backend.server.route("POST", QStringLiteral("/files/upload"), FakeServiceBackend::failure(413));
-    await(files.uploadFile(writeFile(QStringLiteral("big.bin"), "x")));
+    await(files.uploadFile(dialogs->createFile(QStringLiteral("big.bin"), "x")));
     EXPECT_EQ(statusMessage(), QStringLiteral("Failed to upload file"));
     EXPECT_EQ(backend.targets(), QList<QByteArray>{"POST /files/upload"});  // no reload
 }
@@ -264,10 +248,10 @@ TEST_F(FileServiceTest, DeletesRemoveEveryEntryWithTheIdOrNothingOnFailure) {
         fileEntry(QStringLiteral("z"), std::nullopt, QStringLiteral("D"))};
     AppState::shared().setFileEntries(before);
     await(files.deleteFile(QStringLiteral("x")));
-    EXPECT_EQ(ids(AppState::shared().fileEntries()),
+    EXPECT_EQ(idsOf(AppState::shared().fileEntries()),
               (QList<QString>{QStringLiteral("y"), QStringLiteral("z")}));
     await(files.deleteFolder(QStringLiteral("z")));
-    EXPECT_EQ(ids(AppState::shared().fileEntries()), QList<QString>{QStringLiteral("y")});
+    EXPECT_EQ(idsOf(AppState::shared().fileEntries()), QList<QString>{QStringLiteral("y")});
     await(files.deleteFile(QStringLiteral("a/b?c")));  // the id stays one path segment
     EXPECT_EQ(backend.targets(), (QList<QByteArray>{"DELETE /files/x", "DELETE /files/folder/z",
                                                     "DELETE /files/a%2Fb%3Fc"}));
@@ -288,7 +272,7 @@ TEST_F(FileServiceTest, DownloadWritesTheExactBytesWhereTheUserChose) {
         payload[i] = static_cast<char>(i * 7);
     }
     backend.server.respond({200, payload, "application/octet-stream"});
-    const QString destination = writeFile(QStringLiteral("chosen.bin"), "old contents");
+    const QString destination = dialogs->createFile(QStringLiteral("chosen.bin"), "old contents");
     dialogs->saveLocation = destination;
 
     QStringList statuses;
@@ -308,12 +292,12 @@ TEST_F(FileServiceTest, DownloadWritesTheExactBytesWhereTheUserChose) {
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Downloading photo.png..."),
                                      QStringLiteral("Saved photo.png")}));
     // Nothing but the destination is left behind.
-    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files),
+    EXPECT_EQ(QDir(dialogs->folder.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("chosen.bin")});
 }
 
 TEST_F(FileServiceTest, DownloadFailuresLeaveTheDestinationUntouched) {
-    const QString destination = writeFile(QStringLiteral("keep.txt"), "keep me");
+    const QString destination = dialogs->createFile(QStringLiteral("keep.txt"), "keep me");
     dialogs->saveLocation = destination;
     for (const int status : {206, 304, 401, 404, 500}) {
         AppState::shared().setStatusMessage(std::nullopt);
@@ -324,7 +308,7 @@ TEST_F(FileServiceTest, DownloadFailuresLeaveTheDestinationUntouched) {
     }
 
     backend.server.respond({200, "body"});
-    dialogs->saveLocation = scratch.filePath(QStringLiteral("no/such/folder/a.txt"));
+    dialogs->saveLocation = dialogs->folder.filePath(QStringLiteral("no/such/folder/a.txt"));
     await(files.downloadFile(fileEntry(QStringLiteral("f"), QStringLiteral("a.txt"))));
     EXPECT_EQ(statusMessage(), QStringLiteral("Failed to download file"));
 

@@ -19,6 +19,16 @@
 
 namespace testing_support {
 
+// The ids of a list of records, in order.
+template <typename Record>
+QList<QString> idsOf(const QList<Record>& records) {
+    QList<QString> ids;
+    for (const Record& record : records) {
+        ids.append(record.id);
+    }
+    return ids;
+}
+
 // One part of a multipart/form-data body.
 struct FormPart {
     QString name;
