@@ -1,0 +1,82 @@
+#include "ui/PageFactory.h"
+
+#include <QWidget>
+
+#include "ui/SettingsPanelView.h"
+#include "ui/ToolsPlaceholderView.h"
+
+namespace PageFactory {
+
+QWidget* create(DesktopPage page) {
+    QWidget* view = nullptr;
+    switch (page) {
+        case DesktopPage::captures:
+            view = capturesPage();
+            break;
+        case DesktopPage::clipboard:
+            view = clipboardPage();
+            break;
+        case DesktopPage::notes:
+            view = notesPage();
+            break;
+        case DesktopPage::snippets:
+            view = templatesPage();
+            break;
+        case DesktopPage::tools:
+            view = toolsPage();
+            break;
+        case DesktopPage::fileDrop:
+            view = fileDropPage();
+            break;
+        case DesktopPage::files:
+            view = filesPage();
+            break;
+        case DesktopPage::shares:
+            view = sharesPage();
+            break;
+        case DesktopPage::settings:
+            view = settingsPage();
+            break;
+    }
+    view->setProperty("desktopPage", DesktopPages::rawValue(page));
+    return view;
+}
+
+// The feature pages arrive with their features; until then the page area stays empty.
+QWidget* capturesPage() {
+    return new QWidget;
+}
+
+QWidget* clipboardPage() {
+    return new QWidget;
+}
+
+QWidget* notesPage() {
+    return new QWidget;
+}
+
+QWidget* templatesPage() {
+    return new QWidget;
+}
+
+QWidget* toolsPage() {
+    return new ToolsPlaceholderView;
+}
+
+QWidget* fileDropPage() {
+    return new QWidget;
+}
+
+QWidget* filesPage() {
+    return new QWidget;
+}
+
+QWidget* sharesPage() {
+    return new QWidget;
+}
+
+QWidget* settingsPage() {
+    return new SettingsPanelView;
+}
+
+}  // namespace PageFactory
