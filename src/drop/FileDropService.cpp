@@ -1,9 +1,8 @@
 #include "drop/FileDropService.h"
 
-#include <QFile>
-
 #include "core/ApiClient.h"
 #include "core/AppState.h"
+#include "files/LocalFile.h"
 #include "files/MimeTypes.h"
 #include "platform/FileDialogs.h"
 #include "platform/HostInfo.h"
@@ -66,18 +65,13 @@ QCoro::Task<void> FileDropService::uploadFileFromURL(QUrl fileUrl) {
         setUploading(false);
         co_return;
     }
-    QFile file(fileUrl.toLocalFile());
     // The only copy of the file's bytes: moved into the request, never duplicated.
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-    }
-    if (file.error() != QFileDevice::NoError) {
-        setStatus(uploadFailed(file.errorString()));
+    LocalFile::Read file = LocalFile::readWhole(fileUrl.toLocalFile());
+    if (!file.ok) {
+        setStatus(uploadFailed(file.error));
         setUploading(false);
         co_return;
     }
-    file.close();
 
     const QString fileName = fileUrl.fileName();
     const ApiClient::FormFields fields{
@@ -85,8 +79,8 @@ QCoro::Task<void> FileDropService::uploadFileFromURL(QUrl fileUrl) {
          Platform::get<HostInfo>().computerName().value_or(kFallbackDeviceName)}};
     try {
         const auto response = co_await ApiClient::shared().upload<DropUploadResponse>(
-            QStringLiteral("/drops/upload"), std::move(bytes), fileName, mimeTypeForURL(fileUrl),
-            fields);
+            QStringLiteral("/drops/upload"), std::move(file.bytes), fileName,
+            mimeTypeForURL(fileUrl), fields);
         setStatus(response.data ? QStringLiteral("File uploaded!")
                                 : QStringLiteral("Upload failed"));
     } catch (const std::exception& error) {

@@ -1,12 +1,11 @@
 #include "files/FileService.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "core/PercentEncoding.h"
+#include "files/LocalFile.h"
 #include "files/MimeTypes.h"
 #include "platform/FileDialogs.h"
 #include "platform/Platform.h"
@@ -15,13 +14,6 @@ namespace {
 
 void setStatus(const QString& message) {
     AppState::shared().setStatusMessage(message);
-}
-
-// Replaces the destination only once every byte is on disk, so a failed write leaves an
-// existing file as it was.
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 }  // namespace
@@ -100,16 +92,9 @@ QCoro::Task<bool> FileService::createFolder(QString name) {
 
 QCoro::Task<void> FileService::uploadFile(QString localPath) {
     static const QString failed = QStringLiteral("Failed to upload file");
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setStatus(failed);
-        co_return;
-    }
     // The only copy of the file's bytes: moved into the request, never duplicated.
-    QByteArray bytes = file.readAll();
-    const bool readWhole = file.error() == QFileDevice::NoError;
-    file.close();
-    if (!readWhole) {
+    LocalFile::Read file = LocalFile::readWhole(localPath);
+    if (!file.ok) {
         setStatus(failed);
         co_return;
     }
@@ -120,7 +105,7 @@ QCoro::Task<void> FileService::uploadFile(QString localPath) {
     }
     try {
         co_await ApiClient::shared().upload<FileUploadResponse>(
-            QStringLiteral("/files/upload"), std::move(bytes), fileName,
+            QStringLiteral("/files/upload"), std::move(file.bytes), fileName,
             MimeTypes::forFileName(fileName), fields);
     } catch (...) {
         setStatus(failed);
@@ -178,7 +163,7 @@ QCoro::Task<void> FileService::downloadFile(FileListEntry entry) {
         setStatus(failed);
         co_return;
     }
-    if (reply.status != 200 || !writeAtomically(*destination, reply.body)) {
+    if (reply.status != 200 || !LocalFile::writeAtomically(*destination, reply.body)) {
         setStatus(failed);
         co_return;
     }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file reads and atomic writes of local files, the way uploads and downloads use them:
+// the bytes are held in memory once.
+class LocalFile {
+public:
+    struct Read {
+        bool ok = false;
+        QByteArray bytes;  // the whole file when `ok`
+        QString error;     // the system's description otherwise
+    };
+
+    static Read readWhole(const QString& path);
+
+    // Replaces the destination only once every byte is on disk, so a failed write leaves an
+    // existing file as it was.
+    static bool writeAtomically(const QString& path, const QByteArray& bytes);
+};
