@@ -1,19 +1,9 @@
 #include "shares/ShareService.h"
 
-#include <QDateTime>
-
 #include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "core/PercentEncoding.h"
-
-namespace {
-
-// As the service writes timestamps: UTC, whole seconds, e.g. "2025-03-07T14:05:09Z".
-QString timestampNow() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
-
-}  // namespace
+#include "core/Timestamps.h"
 
 ShareService& ShareService::shared() {
     static ShareService* instance = new ShareService;
