@@ -109,6 +109,9 @@ void DevServer::start() {
     purgeExpiredDrops(*context_);
     blobs_.removeUnreferenced(referencedBlobs(db_));
 
+    // An idle keep-alive connection would otherwise hold a stop for up to 5 s.
+    api_.set_keep_alive_timeout(1);
+    web_.set_keep_alive_timeout(1);
     api_.set_payload_max_length(options_.maxUploadBytes);
     installApiErrorHandlers(api_);
     ApiRouter router(api_, *context_);
