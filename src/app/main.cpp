@@ -6,10 +6,12 @@
 #include <QStringList>
 
 #include "app/AppDelegate.h"
+#include "app/BenchMarkers.h"
 #include "app/ShellServices.h"
 #include "app/SingleInstance.h"
 #include "app/TallyhandApp.h"
 #include "app/TallyhandBrandAsset.h"
+#include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace {
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
 
     installLinuxPlatform();
     TallyhandApp app;
+    BenchMarkers::watchFirstPaint(app.mainWindow());
     AppDelegate delegate(app, ShellServices::fromSharedServices());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,
                      [&delegate](const QStringList& arguments) {
@@ -112,5 +115,9 @@ int main(int argc, char** argv) {
                      });
     delegate.applicationDidFinishLaunching();
     delegate.openUrls(links);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The tray, the key monitor and the clipboard hold display resources: let go of them while
+    // the application still exists.
+    Platform::reset();
+    return status;
 }

@@ -77,6 +77,9 @@ protected:
         Preferences::shared().setValue(Preferences::apiBaseURLKey, server.baseUrl());
     }
 
+    // Platform implementations may hold display resources: released while the application lives.
+    void TearDown() override { Platform::reset(); }
+
     AppDelegate& launch() {
         launched = std::make_unique<AppDelegate>(app, services.bind());
         launched->applicationDidFinishLaunching();
