@@ -1,0 +1,559 @@
+// Runs every benchmark figure against its reference on this machine and prints one table.
+// Expects the environment of scripts/with-test-env (private HOME and XDG folders, a D-Bus
+// session with an unlocked keyring, an Xvfb display); bench/run provides it.
+//
+// Usage: bench_runner [--only startup,memory,idle,upload,shares,png,recording] [--runs N]
+//                     [--bin DIR] [--log FILE]
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Child.h"
+#include "Clock.h"
+#include "Figures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kUploadMiB = 256;
+constexpr int kShareCount = 5000;
+constexpr int kRecordSeconds = 10;
+// Another process's work above this share of one core, sampled just before a figure, marks
+// the figure as taken under load.
+constexpr double kBusyCores = 0.25;
+
+void sleepMs(double milliseconds) {
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(milliseconds * 1e3)));
+}
+
+std::string require(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        throw std::runtime_error(std::string(name) + " is not set; run through bench/run");
+    }
+    return value;
+}
+
+// Cores kept busy during one second by everything on the machine; the runner itself sleeps.
+double busyCores() {
+    const auto sample = [] {
+        std::ifstream stat("/proc/stat");
+        std::string cpu;
+        double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+               steal = 0;
+        stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+        return std::pair{user + nice + system + irq + softirq + steal, idle + iowait};
+    };
+    const auto [busyBefore, idleBefore] = sample();
+    sleepMs(1000);
+    const auto [busyAfter, idleAfter] = sample();
+    const double cores = static_cast<double>(std::thread::hardware_concurrency());
+    const double total = (busyAfter - busyBefore) + (idleAfter - idleBefore);
+    return total > 0 ? cores * (busyAfter - busyBefore) / total : 0;
+}
+
+std::string randomHex(size_t bytes) {
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string text;
+    for (size_t i = 0; i < bytes; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(random.get()) & 0xFF);
+        text += hex;
+    }
+    return text;
+}
+
+class Bench {
+public:
+    Bench(fs::path bin, int startupRuns) : m_bin(std::move(bin)), m_startupRuns(startupRuns) {
+        require("DISPLAY");
+        require("DBUS_SESSION_BUS_ADDRESS");
+        const fs::path tmp = fs::temp_directory_path();
+        m_scratch = makeFolder(tmp / "tallyhand-bench.XXXXXX");
+        // The server's database and blobs in memory: its disk must not be what is measured.
+        m_serverData = makeFolder((fs::exists("/dev/shm") ? fs::path("/dev/shm") : tmp) /
+                                  "tallyhand-bench-server.XXXXXX");
+        m_token = randomHex(24);
+    }
+
+    ~Bench() {
+        m_server.reset();
+        std::error_code ignored;
+        fs::remove_all(m_scratch, ignored);
+        fs::remove_all(m_serverData, ignored);
+    }
+
+    // The dev server with one account, the client signed in to it with clipboard sync on.
+    void prepare() {
+        m_server = std::make_unique<Child>(std::vector<std::string>{
+            program("quillnest-devserver"), "--api-port", "0", "--web-port", "0", "--data",
+            m_serverData.string(), "--user", "bench@example.com", "--token", m_token});
+        const std::string prefix = "API listening on ";
+        while (const auto line = m_server->readLine(20000)) {
+            if (line->rfind(prefix, 0) == 0) {
+                m_apiBase = line->substr(prefix.size());
+                break;
+            }
+        }
+        if (m_apiBase.empty()) {
+            throw std::runtime_error("quillnest-devserver did not start");
+        }
+        runChecked({"sh", "-c",
+                    "printf %s \"$BENCH_TOKEN\" | secret-tool store --label=quillNest "
+                    "service com.quillnest.desktop account session_token"},
+                   {"BENCH_TOKEN=" + m_token});
+        const fs::path config = fs::path(require("XDG_CONFIG_HOME")) / "Quillnest";
+        fs::create_directories(config);
+        std::ofstream(config / "Tallyhand.conf")
+            << "[General]\napiBaseURL=" << m_apiBase << "\nclipboardSync=true\n";
+    }
+
+    void startup(std::vector<Figure>& figures);
+    void footprintAndIdle(std::vector<Figure>& figures, bool memory, bool idle);
+    void upload(std::vector<Figure>& figures);
+    void shares(std::vector<Figure>& figures);
+    void png(std::vector<Figure>& figures);
+    void recording(std::vector<Figure>& figures);
+
+private:
+    static fs::path makeFolder(const fs::path& pattern) {
+        std::string text = pattern.string();
+        if (mkdtemp(text.data()) == nullptr) {
+            throw std::runtime_error("cannot create " + text);
+        }
+        return text;
+    }
+
+    std::string program(const std::string& name) const { return (m_bin / name).string(); }
+
+    // Milliseconds from the start of `argv` to its first-paint marker.
+    double timeToFirstPaint(const std::string& name);
+    struct Recording {
+        Child::Usage usage;
+        double fps = 0;
+        int frames = 0;
+        int gaps = 0;
+        double seconds = 0;
+    };
+    Recording probeRecording(const fs::path& movie, const Child::Usage& usage) const;
+
+    fs::path m_bin;
+    int m_startupRuns;
+    fs::path m_scratch;
+    fs::path m_serverData;
+    std::string m_token;
+    std::string m_apiBase;
+    std::unique_ptr<Child> m_server;
+};
+
+const std::string kMarker = "tallyhand-bench first-paint ";
+
+double Bench::timeToFirstPaint(const std::string& name) {
+    Child child({program(name)}, {"TALLYHAND_BENCH_MARKERS=1"});
+    while (const auto line = child.readLine(30000)) {
+        if (line->rfind(kMarker, 0) == 0) {
+            const double paintedAt = std::stod(line->substr(kMarker.size())) / 1e6;
+            child.terminate();
+            return paintedAt - child.startedAtMs();
+        }
+    }
+    throw std::runtime_error(name + " printed no first-paint marker within 30 s");
+}
+
+void Bench::startup(std::vector<Figure>& figures) {
+    Figure figure{.name = "start to first painted main window (median of " +
+                          std::to_string(m_startupRuns) + ")",
+                  .unit = "ms",
+                  .maxRatio = 1.3,
+                  .target = "≤ 1.3× reference"};
+    figure.underLoad = busyCores() > kBusyCores;
+    // One start of each first, so that both find the font and shader caches warm.
+    timeToFirstPaint("bench_minimal_window");
+    timeToFirstPaint("tallyhand");
+    std::vector<double> ours;
+    std::vector<double> reference;
+    for (int run = 0; run < m_startupRuns; ++run) {
+        reference.push_back(timeToFirstPaint("bench_minimal_window"));
+        ours.push_back(timeToFirstPaint("tallyhand"));
+    }
+    figure.ours = median(ours);
+    figure.reference = median(reference);
+    figures.push_back(figure);
+
+    // The launch sequence shows the main window 0.2 s after it has run, by design.
+    Figure withoutDelay = figure;
+    withoutDelay.name = "  the same less the launch's 0.2 s window delay";
+    *withoutDelay.ours -= 200;
+    figures.push_back(withoutDelay);
+}
+
+void Bench::footprintAndIdle(std::vector<Figure>& figures, bool memory, bool idle) {
+    const bool underLoad = busyCores() > kBusyCores;
+    Child client({program("tallyhand")});
+    std::optional<Child> reference;
+    if (memory) {
+        reference.emplace(std::vector<std::string>{program("bench_minimal_window")});
+    }
+    sleepMs(5000);
+    if (memory) {
+        figures.push_back(Figure{.name = "resident memory 5 s after start, signed in, empty lists",
+                                 .unit = "MiB",
+                                 .ours = client.residentMiB(),
+                                 .reference = reference->residentMiB(),
+                                 .maxRatio = 1.3,
+                                 .maxValue = 35,
+                                 .target = "≤ 1.3× and ≤ 35 MiB",
+                                 .underLoad = underLoad});
+        reference->terminate();
+    }
+    if (idle) {
+        const double before = client.cpuMs();
+        const double start = monotonicMs();
+        sleepMs(60000);
+        const double used = (client.cpuMs() - before) * 60000 / (monotonicMs() - start);
+        Figure figure{.name = "idle CPU with clipboard sync on",
+                      .unit = "ms/min",
+                      .ours = used,
+                      .maxValue = 60,
+                      .target = "≤ 60 ms per minute",
+                      .underLoad = underLoad};
+        // Sync must really have been on: a copied text has to reach the server.
+        const std::string probe = "bench-idle-probe-" + randomHex(4);
+        runChecked({"sh", "-c", "printf %s \"$1\" | xclip -selection clipboard", "sh", probe});
+        bool arrived = false;
+        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
+            sleepMs(500);
+            arrived = runChecked({"curl", "-sS", "-H", "Authorization: Bearer " + m_token,
+                                  m_apiBase + "/clipboard"})
+                          .find(probe) != std::string::npos;
+        }
+        if (!arrived) {
+            figure.problem = "clipboard sync was not on: a copied text never reached the server";
+            figure.ours.reset();
+        }
+        figures.push_back(figure);
+    }
+    client.terminate();
+}
+
+void Bench::upload(std::vector<Figure>& figures) {
+    const fs::path file = m_scratch / "upload.bin";
+    {
+        std::ifstream random("/dev/urandom", std::ios::binary);
+        std::ofstream out(file, std::ios::binary);
+        std::vector<char> chunk(1 << 20);
+        for (int i = 0; i < kUploadMiB; ++i) {
+            random.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        }
+    }
+    const bool underLoad = busyCores() > kBusyCores;
+    std::vector<double> oursTime, curlTime;
+    double oursPeak = 0, curlPeak = 0;
+    for (int run = 0; run < 3; ++run) {
+        Child curl({"curl", "-sS", "-o", "/dev/null", "-w", "%{http_code}", "-H",
+                    "Authorization: Bearer " + m_token, "-F", "file=@" + file.string(),
+                    m_apiBase + "/files/upload"});
+        const std::string status = curl.readRest(120000);
+        const Child::Usage curlUsage = curl.wait(120000);
+        if (status != "201") {
+            throw std::runtime_error("curl's upload was answered with " + status);
+        }
+        curlTime.push_back(curlUsage.wallMs);
+        curlPeak = std::max(curlPeak, curlUsage.peakRssMiB);
+
+        Child ours({program("bench_upload"), file.string()});
+        const Child::Usage usage = ours.wait(120000);
+        if (usage.exitStatus != 0) {
+            throw std::runtime_error("bench_upload failed (see the log)");
+        }
+        oursTime.push_back(usage.wallMs);
+        oursPeak = std::max(oursPeak, usage.peakRssMiB);
+    }
+    figures.push_back(Figure{.name = "upload 256 MiB to the dev server: time (median of 3)",
+                             .unit = "s",
+                             .ours = median(oursTime) / 1e3,
+                             .reference = median(curlTime) / 1e3,
+                             .maxRatio = 1.2,
+                             .target = "≤ 1.2× curl -F",
+                             .underLoad = underLoad});
+    figures.push_back(Figure{.name = "upload 256 MiB: peak resident memory",
+                             .unit = "MiB",
+                             .ours = oursPeak,
+                             .reference = curlPeak,
+                             .maxValue = kUploadMiB + 64,
+                             .target = "≤ file + 64 MiB = 320 MiB"});
+    fs::remove(file);
+}
+
+void Bench::shares(std::vector<Figure>& figures) {
+    Child seeder({program("bench_shares"), "seed", std::to_string(kShareCount)});
+    if (seeder.wait(600000).exitStatus != 0) {
+        throw std::runtime_error("seeding the share links failed (see the log)");
+    }
+    const bool underLoad = busyCores() > kBusyCores;
+    std::vector<double> answerToPaint, showToPaint;
+    std::string problem;
+    for (int run = 0; run < 5; ++run) {
+        Child page({program("bench_shares"), "measure"});
+        const auto line = page.readLine(90000);
+        const Child::Usage usage = page.wait(10000);
+        if (!line || usage.exitStatus != 0) {
+            problem = usage.exitStatus == 3 ? "the share links page has no list view"
+                                            : "bench_shares measure failed (see the log)";
+            break;
+        }
+        std::istringstream fields(*line);
+        std::string key;
+        double value = 0;
+        long long count = 0;
+        while (fields >> key) {
+            if (key == "shares") {
+                fields >> count;
+            } else if (fields >> value && key == "answer-to-paint-ms") {
+                answerToPaint.push_back(value);
+            } else if (key == "show-to-paint-ms") {
+                showToPaint.push_back(value);
+            }
+        }
+        if (count != kShareCount) {
+            problem = "the page showed " + std::to_string(count) + " links, not " +
+                      std::to_string(kShareCount);
+        }
+    }
+    Figure paint{.name = "5,000 share links: last answer to first paint (median of 5)",
+                 .unit = "ms",
+                 .maxValue = 100,
+                 .target = "≤ 100 ms",
+                 .underLoad = underLoad,
+                 .problem = problem};
+    Figure load{.name = "  the page shown to first paint (50 pages fetched)",
+                .unit = "ms",
+                .target = "—",
+                .underLoad = underLoad};
+    if (!answerToPaint.empty()) {
+        paint.ours = median(answerToPaint);
+        load.ours = median(showToPaint);
+    }
+    figures.push_back(paint);
+    figures.push_back(load);
+}
+
+void Bench::png(std::vector<Figure>& figures) {
+    const bool underLoad = busyCores() > kBusyCores;
+    Child driver({program("bench_png"), "5"});
+    std::istringstream fields(driver.readRest(300000));
+    if (driver.wait(10000).exitStatus != 0) {
+        throw std::runtime_error("bench_png failed (see the log)");
+    }
+    std::string key;
+    double oursMs = 0, qtMs = 0, oursBytes = 0, qtBytes = 0;
+    fields >> key >> oursMs >> key >> qtMs >> key >> oursBytes >> key >> qtBytes;
+    figures.push_back(Figure{.name = "PNG encode 3840×2160 desktop: time (median of 5)",
+                             .unit = "ms",
+                             .ours = oursMs,
+                             .reference = qtMs,
+                             .maxRatio = 0.4,
+                             .target = "≤ 0.4× QImage::save",
+                             .underLoad = underLoad});
+    figures.push_back(Figure{.name = "PNG encode 3840×2160 desktop: file size",
+                             .unit = "MiB",
+                             .ours = oursBytes / kMiB,
+                             .reference = qtBytes / kMiB,
+                             .maxRatio = 1.2,
+                             .target = "≤ 1.2× QImage::save"});
+}
+
+Bench::Recording Bench::probeRecording(const fs::path& movie, const Child::Usage& usage) const {
+    std::istringstream times(
+        runChecked({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "packet=pts_time", "-of", "csv=p=0", movie.string()}));
+    std::vector<double> stamps;
+    for (double stamp = 0; times >> stamp;) {
+        stamps.push_back(stamp);
+    }
+    std::sort(stamps.begin(), stamps.end());
+    Recording result{.usage = usage, .frames = static_cast<int>(stamps.size())};
+    if (stamps.size() < 2) {
+        return result;
+    }
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        result.gaps += stamps[i] - stamps[i - 1] > 0.050 ? 1 : 0;
+    }
+    // The last frame lasts one frame interval.
+    result.seconds = stamps.back() - stamps.front() + 1.0 / 30;
+    result.fps = result.frames / result.seconds;
+    return result;
+}
+
+void Bench::recording(std::vector<Figure>& figures) {
+    const bool underLoad = busyCores() > kBusyCores;
+    Child content({program("bench_moving_content")});
+    sleepMs(1500);
+    const fs::path oursMovie = m_scratch / "ours.mp4";
+    Child ours(
+        {program("bench_record"), oursMovie.string(), std::to_string(kRecordSeconds * 1000)});
+    const Recording mine = probeRecording(oursMovie, ours.wait(60000));
+
+    const fs::path cliMovie = m_scratch / "ffmpeg.mp4";
+    // The recorder's settings on the command line; passthrough keeps the grab's timestamps, so
+    // gaps show as they do in ours.
+    Child cli({"ffmpeg",
+               "-hide_banner",
+               "-loglevel",
+               "error",
+               "-nostdin",
+               "-y",
+               "-f",
+               "x11grab",
+               "-framerate",
+               "30",
+               "-draw_mouse",
+               "1",
+               "-i",
+               require("DISPLAY"),
+               "-t",
+               std::to_string(kRecordSeconds),
+               "-c:v",
+               "libx264",
+               "-preset",
+               "ultrafast",
+               "-tune",
+               "zerolatency",
+               "-g",
+               "30",
+               "-pix_fmt",
+               "yuv420p",
+               "-fps_mode",
+               "passthrough",
+               "-movflags",
+               "+frag_keyframe+empty_moov+default_base_moof",
+               cliMovie.string()});
+    const Recording theirs = probeRecording(cliMovie, cli.wait(60000));
+    content.terminate();
+    if (mine.usage.exitStatus != 0 || theirs.usage.exitStatus != 0) {
+        throw std::runtime_error("a recording failed (see the log)");
+    }
+
+    figures.push_back(Figure{.name = "recording 1080p30 for 10 s: frames per second",
+                             .unit = "fps",
+                             .ours = mine.fps,
+                             .reference = theirs.fps,
+                             .minValue = 29.9,
+                             .target = "≥ 29.9 fps",
+                             .underLoad = underLoad});
+    figures.push_back(Figure{.name = "  frames written",
+                             .ours = double(mine.frames),
+                             .reference = double(theirs.frames),
+                             .target = "—"});
+    figures.push_back(Figure{.name = "  gaps > 50 ms",
+                             .ours = double(mine.gaps),
+                             .reference = double(theirs.gaps),
+                             .maxValue = 0,
+                             .target = "0",
+                             .underLoad = underLoad});
+    figures.push_back(Figure{.name = "  CPU s per recorded s",
+                             .ours = mine.usage.cpuMs / 1e3 / mine.seconds,
+                             .reference = theirs.usage.cpuMs / 1e3 / theirs.seconds,
+                             .maxRatio = 1.0,
+                             .target = "≤ 1.0× ffmpeg",
+                             .underLoad = underLoad});
+    figures.push_back(Figure{.name = "  peak resident memory",
+                             .unit = "MiB",
+                             .ours = mine.usage.peakRssMiB,
+                             .reference = theirs.usage.peakRssMiB,
+                             .target = "—"});
+}
+
+std::set<std::string> split(const std::string& list) {
+    std::set<std::string> items;
+    std::istringstream stream(list);
+    for (std::string item; std::getline(stream, item, ',');) {
+        items.insert(item);
+    }
+    return items;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::set<std::string> all = {"startup", "memory", "idle",     "upload",
+                                       "shares",  "png",    "recording"};
+    std::set<std::string> chosen = all;
+    int runs = 10;
+    fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--only") {
+            chosen = split(argv[i + 1]);
+        } else if (flag == "--runs") {
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        } else if (flag == "--bin") {
+            bin = argv[i + 1];
+        } else if (flag == "--log") {
+            Child::setLogPath(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "bench_runner: unknown option %s\n", flag.c_str());
+            return 2;
+        }
+    }
+    for (const std::string& name : chosen) {
+        if (!all.contains(name)) {
+            std::fprintf(stderr, "bench_runner: unknown figure %s\n", name.c_str());
+            return 2;
+        }
+    }
+
+    std::vector<Figure> figures;
+    try {
+        Bench bench(bin, runs);
+        bench.prepare();
+        std::printf("machine: %u cores, load average %.2f, %.2f cores busy before the run\n",
+                    std::thread::hardware_concurrency(), loadAverage(), busyCores());
+        std::fflush(stdout);
+        const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+            {"startup", [&] { bench.startup(figures); }},
+            {"memory", [&] { bench.footprintAndIdle(figures, true, chosen.contains("idle")); }},
+            {"idle",
+             [&] {
+                 if (!chosen.contains("memory")) {
+                     bench.footprintAndIdle(figures, false, true);
+                 }
+             }},
+            {"upload", [&] { bench.upload(figures); }},
+            {"shares", [&] { bench.shares(figures); }},
+            {"png", [&] { bench.png(figures); }},
+            {"recording", [&] { bench.recording(figures); }},
+        };
+        for (const auto& [name, step] : steps) {
+            if (!chosen.contains(name)) {
+                continue;
+            }
+            std::fprintf(stderr, "bench: %s…\n", name.c_str());
+            try {
+                step();
+            } catch (const std::exception& error) {
+                figures.push_back(Figure{.name = name, .problem = error.what()});
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_runner: %s\n", error.what());
+        return 1;
+    }
+    printTable(figures);
+    return 0;
+}

@@ -1,0 +1,56 @@
+// Usage: bench_upload FILE
+// Uploads FILE to the files area of the configured service the way the client does: the whole
+// file read once, then ApiClient's multipart upload. Exits 0 when the service accepted it.
+#include <cstdio>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <QCoroTask>
+
+#include "core/ApiClient.h"
+#include "files/LocalFile.h"
+#include "files/MimeTypes.h"
+#include "platform/CredentialStore.h"
+#include "platform/Platform.h"
+#include "platform/linux/SecretServiceCredentialStore.h"
+
+namespace {
+
+QCoro::Task<int> upload(QString path) {
+    LocalFile::Read file = LocalFile::readWhole(path);
+    if (!file.ok) {
+        std::fprintf(stderr, "bench_upload: %s\n", qPrintable(file.error));
+        co_return 1;
+    }
+    const QString name = QFileInfo(path).fileName();
+    try {
+        const auto response = co_await ApiClient::shared().upload<FileUploadResponse>(
+            QStringLiteral("/files/upload"), std::move(file.bytes), name,
+            MimeTypes::forFileName(name));
+        if (!response.data) {
+            std::fputs("bench_upload: the answer has no data\n", stderr);
+            co_return 1;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_upload: %s\n", error.what());
+        co_return 1;
+    }
+    co_return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: bench_upload FILE\n", stderr);
+        return 2;
+    }
+    // The token comes from the keyring like the client's; nothing else of the desktop is used.
+    Platform::install<CredentialStore>(std::make_shared<SecretServiceCredentialStore>());
+    QCoro::connect(upload(QString::fromLocal8Bit(argv[1])), &application,
+                   [](int status) { QCoreApplication::exit(status); });
+    return QCoreApplication::exec();
+}
