@@ -343,8 +343,11 @@ QCoro::Task<QUrl> CaptureService::ensureLocalFile(CaptureItem item) {
 }
 
 bool CaptureService::isPreviewable(const QString& path) {
+    // The shared MIME database does not know every media signature (fragmented MP4 is one), so
+    // unknown content passes; content recognised as anything else (a script, a page) does not.
     const QMimeType byContent = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    return isMediaType(MimeTypes::forFileName(path)) && isMediaType(byContent.name());
+    return isMediaType(MimeTypes::forFileName(path)) &&
+           (byContent.isDefault() || isMediaType(byContent.name()));
 }
 
 QCoro::Task<void> CaptureService::openPreview(CaptureItem item) {

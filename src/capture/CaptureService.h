@@ -77,7 +77,8 @@ public:
     QCoro::Task<void> copyCapture(CaptureItem item);
     QCoro::Task<void> saveCaptureAs(CaptureItem item);
 
-    // Whether a local file is a picture or a movie, both by its name and by its content.
+    // Whether a local file is a picture or a movie: by its name, and its content is not
+    // recognisably something else.
     static bool isPreviewable(const QString& path);
 
 Q_SIGNALS:

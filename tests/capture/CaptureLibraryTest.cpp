@@ -190,6 +190,11 @@ TEST_F(CaptureLibraryTest, PreviewOpensOnlyPicturesAndMovies) {
         {QStringLiteral("run.sh"), "#!/bin/sh\necho hi\n", false},
         {QStringLiteral("disguised.png"), "#!/bin/sh\necho hi\n", false},
         {QStringLiteral("shot"), pngBytes(), false},
+        {QStringLiteral("movie.mp4"),
+         QByteArray("\0\0\0\x1c"
+                    "ftypiso5\0\0\2\0",
+                    16),
+         true},
     };
     int index = 0;
     for (const auto& [filename, bytes, opens] : cases) {

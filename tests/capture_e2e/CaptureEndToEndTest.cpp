@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <QCoroNetworkReply>
+#include <QCoroProcess>
+#include <QCoroTimer>
+
+#include "DevServerProcess.h"
+#include "account/KeychainHelper.h"
+#include "capture/CaptureService.h"
+#include "core/ApiClient.h"
+#include "core/AppState.h"
+#include "core/Preferences.h"
+#include "platform/CredentialStore.h"
+#include "platform/DesktopServices.h"
+#include "platform/FileDialogs.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/ScreenRecorder.h"
+#include "platform/ScreenshotLauncher.h"
+#include "platform/linux/FfmpegScreenRecorder.h"
+#include "platform/linux/ProcessScreenshotLauncher.h"
+#include "platform/linux/QtPasteboard.h"
+#include "support/Await.h"
+#include "support/FakeCredentialStore.h"
+#include "support/FakeDesktopServices.h"
+#include "support/FakeFileDialogs.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+using devserver::test::DevServerProcess;
+using devserver::test::TempDir;
+using testing_support::await;
+using testing_support::waitUntil;
+using namespace std::chrono_literals;
+
+QString status() {
+    return AppState::shared().statusMessage().value_or(QString());
+}
+
+struct Output {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program while the event loop keeps going, so this process can serve the clipboard
+// that the program reads.
+QCoro::Task<Output> runProgram(QString program, QStringList arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    Output output;
+    if (!co_await qCoro(process).start()) {
+        co_return output;
+    }
+    if (!co_await qCoro(process).waitForFinished(30s)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    output.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    output.out = process.readAllStandardOutput();
+    output.err = process.readAllStandardError();
+    co_return output;
+}
+
+Output run(const QString& program, const QStringList& arguments) {
+    return await(runProgram(program, arguments), 40s);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The client's services against a fresh development server, with the real screenshot tool,
+// clipboard and recorder on the test's X display. Temporary capture files go to a private folder.
+class CaptureEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("TMPDIR", temporary.path().toLocal8Bit());
+        server = std::make_unique<DevServerProcess>(
+            data.path() / "data", std::vector<std::string>{"--user", "a@b.c", "--token", "T"});
+        auto store = std::make_shared<FakeCredentialStore>();
+        store->items[{KeychainHelper::shared().service(), QStringLiteral("session_token")}] = "T";
+        Platform::install<CredentialStore>(store);
+        Platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
+        Platform::install<ScreenshotLauncher>(std::make_shared<ProcessScreenshotLauncher>());
+        Platform::install<ScreenRecorder>(std::make_shared<FfmpegScreenRecorder>());
+        Platform::install<DesktopServices>(desktop);
+        Platform::install<FileDialogs>(dialogs);
+        Preferences::shared().setValue(
+            Preferences::apiBaseURLKey,
+            QStringLiteral("http://127.0.0.1:%1").arg(server->apiPort()));
+        ASSERT_FALSE(ProcessScreenshotLauncher::findTool().isEmpty());
+    }
+
+    void TearDown() override {
+        // Idle keep-alive connections would hold the server's stop for its keep-alive timeout.
+        ApiClient::shared().network().clearConnectionCache();
+        server.reset();
+        qunsetenv("TMPDIR");
+    }
+
+    QStringList temporaryFiles() const { return QDir(temporary.path()).entryList(QDir::Files); }
+
+    QSize screenSize() const { return QGuiApplication::primaryScreen()->virtualGeometry().size(); }
+
+    // GET on the web app (public share links).
+    QByteArray fetchPublic(const QString& url, int* statusCode) {
+        auto fetch = [](QUrl address) -> QCoro::Task<std::pair<int, QByteArray>> {
+            std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+                ApiClient::shared().network().get(QNetworkRequest(address)),
+                [](QNetworkReply* r) { r->deleteLater(); });
+            co_await reply.get();
+            co_return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                reply->readAll()};
+        };
+        const auto [code, body] = await(fetch(QUrl(url)));
+        *statusCode = code;
+        return body;
+    }
+
+    CaptureItem captureFullScreen() {
+        await(service.captureFullScreen(), 60s);
+        EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
+        EXPECT_FALSE(AppState::shared().recentCaptures().isEmpty());
+        return AppState::shared().recentCaptures().value(0);
+    }
+
+    QTemporaryDir temporary;
+    TempDir data;
+    std::unique_ptr<DevServerProcess> server;
+    std::shared_ptr<FakeDesktopServices> desktop = std::make_shared<FakeDesktopServices>();
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    CaptureService& service = CaptureService::shared();
+};
+
+TEST_F(CaptureEndToEndTest, FullScreenCaptureIsUploadedListedFirstAndSharedPublicly) {
+    const CaptureItem uploaded = captureFullScreen();
+    EXPECT_EQ(uploaded.captureType, QStringLiteral("screenshot"));
+    EXPECT_EQ(uploaded.mimeType, QStringLiteral("image/png"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^screenshot_[\d-]+_[\d-]+\.png$)"))
+                    .match(uploaded.filename)
+                    .hasMatch())
+        << uploaded.filename.toStdString();
+    EXPECT_TRUE(temporaryFiles().isEmpty())
+        << temporaryFiles().join(QLatin1Char(' ')).toStdString();
+    // The screenshot itself is on the clipboard.
+    EXPECT_EQ(QImage::fromData(Platform::get<Pasteboard>().pngData()).size(), screenSize());
+
+    AppState::shared().setRecentCaptures({});
+    await(service.loadRecentCaptures(100));
+    ASSERT_FALSE(AppState::shared().recentCaptures().isEmpty()) << status().toStdString();
+    const CaptureItem listed = AppState::shared().recentCaptures().first();
+    EXPECT_EQ(listed.id, uploaded.id);
+    ASSERT_TRUE(listed.shareUrl.has_value()) << "no share link was created";
+
+    int code = 0;
+    const QByteArray shared = fetchPublic(*listed.shareUrl, &code);
+    EXPECT_EQ(code, 200);
+    EXPECT_EQ(QImage::fromData(shared).size(), screenSize());
+}
+
+TEST_F(CaptureEndToEndTest, PreviewCopyAndSaveGoThroughOneCachedDownload) {
+    const CaptureItem item = captureFullScreen();
+    const QString cached = service.localURL(item).toLocalFile();
+    EXPECT_FALSE(QFile::exists(cached));
+
+    await(service.openPreview(item));
+    EXPECT_EQ(desktop->opened, QList<QUrl>{QUrl::fromLocalFile(cached)}) << status().toStdString();
+    const QByteArray bytes = readFile(cached);
+    EXPECT_EQ(QImage::fromData(bytes).size(), screenSize());
+
+    // Without the server, everything comes from the cache.
+    ApiClient::shared().network().clearConnectionCache();
+    server.reset();
+    await(service.copyCapture(item));
+    EXPECT_EQ(status(), QStringLiteral("Copied to clipboard"));
+    const Output pasted =
+        run(QStringLiteral("xclip"),
+            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+             QStringLiteral("image/png"), QStringLiteral("-o")});
+    ASSERT_EQ(pasted.exitCode, 0) << pasted.err.toStdString();
+    EXPECT_EQ(QImage::fromData(pasted.out).size(), screenSize());
+
+    const QString destination = dialogs->folder.filePath(QStringLiteral("saved.png"));
+    dialogs->saveLocation = destination;
+    await(service.saveCaptureAs(item));
+    EXPECT_EQ(status(), QStringLiteral("Saved capture"));
+    EXPECT_EQ(readFile(destination), bytes);
+}
+
+TEST_F(CaptureEndToEndTest, AreaCaptureDraggedWithThePointerIsUploaded) {
+    auto capturing = service.captureScreenshot();
+    // The overlay takes input once its window is mapped.
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--name"),
+                        QStringLiteral("^Tallyhand Screenshot$")})
+                       .exitCode == 0;
+        },
+        15s));
+    const Output drag =
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("120"),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QStringLiteral("200"), QStringLiteral("170"), QStringLiteral("mousemove"),
+             QStringLiteral("340"), QStringLiteral("220"), QStringLiteral("mouseup"),
+             QStringLiteral("1")});
+    ASSERT_EQ(drag.exitCode, 0) << drag.err.toStdString();
+    await(std::move(capturing), 60s);
+
+    EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
+    ASSERT_FALSE(AppState::shared().recentCaptures().isEmpty());
+    const CaptureItem item = AppState::shared().recentCaptures().first();
+    EXPECT_TRUE(item.filename.startsWith(QStringLiteral("screenshot_")));
+    const QUrl local = await(service.ensureLocalFile(item));
+    EXPECT_EQ(QImage(local.toLocalFile()).size(), QSize(240, 100));
+}
+
+TEST_F(CaptureEndToEndTest, ARecordingIsUploadedAsAnH264MovieAndItsFileRemoved) {
+    await(service.startRecording(), 30s);
+    ASSERT_TRUE(service.isRecording()) << status().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Recording..."));
+    const QString movie = service.recordingPath().value_or(QString());
+    await(QCoro::sleepFor(2s), 10s);
+
+    await(service.stopRecording(), 60s);
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_EQ(status(), QStringLiteral("Recording uploaded!"));
+    EXPECT_FALSE(QFile::exists(movie));
+    ASSERT_FALSE(AppState::shared().recentCaptures().isEmpty());
+    const CaptureItem item = AppState::shared().recentCaptures().first();
+    EXPECT_EQ(item.captureType, QStringLiteral("recording"));
+    EXPECT_EQ(item.mimeType, QStringLiteral("video/mp4"));
+    EXPECT_TRUE(item.filename.startsWith(QStringLiteral("recording_")));
+    EXPECT_TRUE(item.filename.endsWith(QStringLiteral(".mp4")));
+
+    const QUrl local = await(service.ensureLocalFile(item));
+    const Output probe =
+        run(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+             QStringLiteral("-of"), QStringLiteral("json"), local.toLocalFile()});
+    ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
+    const QJsonArray streams =
+        QJsonDocument::fromJson(probe.out).object().value(QStringLiteral("streams")).toArray();
+    ASSERT_EQ(streams.size(), 1);
+    const QJsonObject video = streams[0].toObject();
+    EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 1920);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 1080);
+    // A movie opens as a preview.
+    await(service.openPreview(item));
+    EXPECT_EQ(desktop->opened, QList<QUrl>{local}) << status().toStdString();
+}
+
+}  // namespace
