@@ -133,15 +133,16 @@ QCoro::Task<void> ClipboardMonitor::loadEntries(std::optional<QString> entryType
     }
 }
 
-QCoro::Task<void> ClipboardMonitor::addManual(QString text) {
+QCoro::Task<bool> ClipboardMonitor::addManual(QString text) {
     try {
         co_await postEntry(text);
     } catch (...) {
         showStatus(QStringLiteral("Failed to add clipboard entry"));
-        co_return;
+        co_return false;
     }
     co_await loadEntries();
     showStatus(QStringLiteral("Clipboard entry added"));
+    co_return true;
 }
 
 QCoro::Task<void> ClipboardMonitor::togglePin(QString id, bool pinned) {

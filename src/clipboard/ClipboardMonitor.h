@@ -42,7 +42,9 @@ public:
     QCoro::Task<void> loadEntries(std::optional<QString> entryType = std::nullopt,
                                   std::optional<bool> pinned = std::nullopt,
                                   std::optional<QString> search = std::nullopt);
-    QCoro::Task<void> addManual(QString text);
+    // True once the service has the entry (the list is then reloaded); false after a failure,
+    // which the status message reports.
+    QCoro::Task<bool> addManual(QString text);
     QCoro::Task<void> togglePin(QString id, bool pinned);
     QCoro::Task<void> deleteEntry(QString id);
     QCoro::Task<void> clearNonPinned();
