@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include "capture/CaptureTabView.h"
+#include "clipboard/ClipboardTabView.h"
+#include "drop/DropTabView.h"
 #include "ui/SettingsPanelView.h"
 #include "ui/ToolsPlaceholderView.h"
 
@@ -44,11 +47,11 @@ QWidget* create(DesktopPage page) {
 
 // The feature pages arrive with their features; until then the page area stays empty.
 QWidget* capturesPage() {
-    return new QWidget;
+    return new CaptureTabView;
 }
 
 QWidget* clipboardPage() {
-    return new QWidget;
+    return new ClipboardTabView;
 }
 
 QWidget* notesPage() {
@@ -64,7 +67,7 @@ QWidget* toolsPage() {
 }
 
 QWidget* fileDropPage() {
-    return new QWidget;
+    return new DropTabView;
 }
 
 QWidget* filesPage() {

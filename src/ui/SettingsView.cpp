@@ -19,6 +19,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/SettingsControls.h"
 #include "ui/ThemeManager.h"
+#include "ui/ThemeStyle.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/Typography.h"
 
@@ -26,23 +27,12 @@ namespace {
 
 constexpr int kAccentColumnWidth = 40;
 
-// The grouped form look in the desktop's own palette: sections as rounded cards.
-const QString kStyleSheet = QStringLiteral(
+// The grouped form look: sections as rounded cards.
+const QString kFormRules = QStringLiteral(
     "QFrame[formSection=\"true\"] { background-color: palette(base);"
     " border: 1px solid palette(mid); border-radius: 8px; }"
     " QFrame[formSection=\"true\"] QLabel { background: transparent; border: none; }"
-    " QFrame[formSeparator=\"true\"] { background-color: palette(midlight); border: none; }"
-    " QPushButton[buttonRole=\"prominent\"] { background-color: palette(highlight);"
-    " color: palette(highlighted-text); border: none; border-radius: 6px; padding: 6px 16px;"
-    " font-weight: 600; }"
-    " QPushButton[buttonRole=\"destructive\"] { color: #c62828; }");
-
-QLabel* secondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-    return label;
-}
+    " QFrame[formSeparator=\"true\"] { background-color: palette(mid); border: none; }");
 
 // A titled card of rows, one control per row, with thin lines between the rows.
 class FormSection {
@@ -50,7 +40,7 @@ public:
     FormSection(const QString& title, QVBoxLayout* form) {
         QWidget* parent = form->parentWidget();
         if (!title.isEmpty()) {
-            auto* header = secondary(new QLabel(title, parent));
+            auto* header = ThemeStyle::muted(new QLabel(title, parent));
             QFont font = Typography::font(TextStyle::caption);
             font.setWeight(QFont::DemiBold);
             header->setFont(font);
@@ -110,7 +100,8 @@ void addSwitchRow(FormSection& section, const SettingsControls::SwitchSetting& s
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("settingsView"));
     setFixedSize(kSize);
-    setStyleSheet(kStyleSheet);
+    setAutoFillBackground(true);
+    ThemeStyle::applyThemed(this, kFormRules);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     m_tabs = new QTabWidget(this);
@@ -200,7 +191,7 @@ QWidget* SettingsView::captureTab() {
     };
     for (const auto& [action, keys] : rows) {
         shortcuts.addRow(QLatin1String(action),
-                         secondary(new QLabel(QLatin1String(keys), shortcuts.card())));
+                         ThemeStyle::muted(new QLabel(QLatin1String(keys), shortcuts.card())));
     }
     form->addStretch();
     return page;
@@ -278,7 +269,7 @@ void SettingsView::rebuildAccount() {
     }
     FormSection account(QStringLiteral("Account"), form);
     const auto value = [&account](const QString& text, const QString& name) {
-        auto* label = secondary(new QLabel(text, account.card()));
+        auto* label = ThemeStyle::muted(new QLabel(text, account.card()));
         label->setObjectName(name);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return label;

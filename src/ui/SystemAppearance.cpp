@@ -6,10 +6,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QGuiApplication>
 #include <QPalette>
 
 #include <qcorosignal.h>
+
+#include "ui/ThemeStyle.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ public:
         if (const std::optional<bool> portal = co_await portalPrefersDark()) {
             co_return *portal;
         }
-        co_return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+        co_return ThemeStyle::platformPalette().color(QPalette::Window).lightness() < 128;
     }
 
 private:

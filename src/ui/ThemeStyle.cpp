@@ -1,5 +1,8 @@
 #include "ui/ThemeStyle.h"
 
+#include <optional>
+
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QWidget>
@@ -7,6 +10,9 @@
 #include "ui/ThemeManager.h"
 
 namespace {
+
+// The desktop's own palette, from before the theme replaced it.
+std::optional<QPalette> savedPlatformPalette;
 
 QString css(const QColor& color, qreal alpha = 1.0) {
     if (alpha >= 1.0) {
@@ -115,15 +121,24 @@ QString styleSheet(const ThemeColors& c, bool dark) {
     return sheet;
 }
 
-void applyThemed(QWidget* root) {
-    const auto apply = [root] {
+void applyThemed(QWidget* root, const QString& extraRules) {
+    if (!savedPlatformPalette) {
+        savedPlatformPalette = QApplication::palette();
+    }
+    const auto apply = [root, extraRules] {
         const ThemeManager& theme = ThemeManager::shared();
-        // The style sheet first: re-polishing restores the palette the widget had before.
-        root->setStyleSheet(styleSheet(theme.colors(), theme.isDarkMode()));
-        root->setPalette(palette(theme.colors()));
+        // The program's palette, not just the window's: a style sheet stops a widget's palette
+        // from reaching its children, so pages with style sheets of their own would lose the
+        // theme. Setting the sheet afterwards re-polishes every widget with the new palette.
+        QApplication::setPalette(palette(theme.colors()));
+        root->setStyleSheet(styleSheet(theme.colors(), theme.isDarkMode()) + extraRules);
     };
     apply();
     QObject::connect(&ThemeManager::shared(), &ThemeManager::changed, root, apply);
+}
+
+QPalette platformPalette() {
+    return savedPlatformPalette.value_or(QApplication::palette());
 }
 
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {

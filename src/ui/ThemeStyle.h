@@ -9,8 +9,8 @@ class QFrame;
 class QLabel;
 class QWidget;
 
-// The themed look of the main window: a QPalette that sets the default text, background and
-// accent colours every page inherits, and one style sheet for the roles a palette cannot carry
+// The themed look of the program's windows: a QPalette that sets the default text, background
+// and accent colours every page inherits, and one style sheet for the roles a palette cannot carry
 // (surfaces, dividers, prominent and destructive buttons, fields).
 //
 // Palette roles as the custom-painted widgets read them:
@@ -26,8 +26,12 @@ namespace ThemeStyle {
 QPalette palette(const ThemeColors& colors);
 QString styleSheet(const ThemeColors& colors, bool isDarkMode);
 
-// Paints `root` with ThemeManager's palette now and again after each of its changes.
-void applyThemed(QWidget* root);
+// Paints the program with ThemeManager's palette and `root` with the style sheet (plus the
+// window's own `extraRules`), now and again after each change of the theme.
+void applyThemed(QWidget* root, const QString& extraRules = QString());
+
+// The desktop's palette as it was before the theme was first applied.
+QPalette platformPalette();
 
 // A one-pixel line in the border colour.
 QFrame* divider(Qt::Orientation orientation, QWidget* parent);

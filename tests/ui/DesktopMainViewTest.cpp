@@ -311,6 +311,15 @@ TEST_F(DesktopMainViewTest, TheLookFollowsTheTheme) {
         << view->styleSheet().toStdString();
     theme.setDarkMode(true);
     EXPECT_EQ(view->palette().color(QPalette::Window), theme.colors().background);
+    // Down to the widgets inside, style sheets or not.
+    auto* title = child<QLabel>(*view, QStringLiteral("brandTitle"));
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), theme.colors().foreground);
+    theme.setTheme(ThemeName::squirrelsong);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), theme.colors().foreground);
+    EXPECT_EQ(child<QWidget>(*view, QStringLiteral("navButton_notes"))
+                  ->palette()
+                  .color(QPalette::Highlight),
+              theme.colors().primary);
     EXPECT_EQ(view->minimumSize(), QSize(1000, 640));
 }
 
