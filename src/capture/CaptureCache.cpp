@@ -4,11 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "core/ApiClient.h"
 #include "core/PercentEncoding.h"
+#include "files/LocalFile.h"
 
 CaptureCache::CaptureCache(QString directory) : m_directory(std::move(directory)) {}
 
@@ -51,9 +51,7 @@ QCoro::Task<QString> CaptureCache::ensureLocalFile(CaptureItem item) const {
     if (reply.status != 200) {
         throw ApiClientError(reply.status, "the download's status is not 200");
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() ||
-        !file.commit()) {
+    if (!LocalFile::writeAtomically(path, reply.body)) {
         throw std::runtime_error("the capture's local copy cannot be written");
     }
     co_return path;
