@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include "ui/ThemeColors.h"
+
+class QAbstractButton;
+class QAbstractItemModel;
+class QAbstractItemView;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QWidget;
+
+// What the feature pages share beyond the main window's theme (ThemeStyle, Typography, Icons):
+// the fixed signal colours of the design, the page-level style rules and list helpers.
+namespace PageKit {
+
+enum class SystemColor { blue, red, yellow, gray, orange, green };
+// The fixed signal colours of the design, in their light or dark variant.
+QColor systemColor(SystemColor color);
+
+QColor withAlpha(QColor color, qreal alpha);
+// The fixed-width system font (keys and code).
+QFont monospaced(int pixelSize);
+// "rgba(r, g, b, a)" for style sheets.
+QString css(const QColor& color);
+
+// Rules of the pages on top of the window's style sheet. Widgets opt in with the dynamic
+// property "pageRole": "error" (a red line), "card" (the templates editor card), "field" (a
+// framed field holding a borderless line edit), "editor" and "code" (text editors).
+QString styleSheet(const ThemeColors& colors);
+// Applies `styleSheet` and the page's own `extraRules` to `page`, now and whenever the theme
+// changes.
+void followTheme(QWidget* page, std::function<QString(const ThemeColors&)> extraRules = nullptr);
+
+// A horizontal line in the border colour between the regions of a page.
+QFrame* divider(QWidget* parent);
+// Gives `button` a design symbol drawn in one role of the palette, again after each theme change
+// (theme icons come in the desktop's colours, which may not suit the page's background).
+void themedIcon(QAbstractButton* button, const QString& symbol, int size,
+                QColor ThemeColors::*role);
+
+// A secondary caption; `objectName` lets tests find it.
+QLabel* secondaryLabel(const QString& text, const QString& objectName, QWidget* parent);
+// The centred secondary text a page shows instead of an empty list.
+QLabel* emptyLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+// A frameless list of painted rows over `model`: no selection, smooth scrolling, no sideways
+// scroll bar.
+QListView* listView(const QString& objectName, QAbstractItemModel* model, QWidget* parent);
+// A search field in the caption font; searching is the page's business (Return, typically).
+QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent);
+
+// Replaces a view's rows through `replace` and brings the scroll position back afterwards.
+template <typename Replace>
+void keepingScrollPosition(QAbstractItemView* view, Replace replace);
+
+// Now in UTC, whole seconds, as the service writes timestamps: "2024-05-01T10:00:00Z".
+QString timestampNow();
+
+}  // namespace PageKit
+
+#include <QAbstractItemView>
+#include <QScrollBar>
+
+template <typename Replace>
+void PageKit::keepingScrollPosition(QAbstractItemView* view, Replace replace) {
+    const int vertical = view->verticalScrollBar()->value();
+    replace();
+    view->doItemsLayout();
+    view->verticalScrollBar()->setValue(vertical);
+}
