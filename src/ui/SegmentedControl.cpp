@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "ui/PillButton.h"
@@ -72,7 +73,10 @@ void SegmentedControl::setCurrentIndex(qsizetype index) {
         m_segments[i]->setChecked(i == index);
     }
     if (m_scroller && index >= 0 && index < m_segments.size()) {
-        m_scroller->ensureWidgetVisible(m_segments[index], 4, 0);
+        // Once the row is laid out: before that the pill has no place to scroll to.
+        QTimer::singleShot(0, m_scroller, [scroller = m_scroller, segment = m_segments[index]] {
+            scroller->ensureWidgetVisible(segment, 4, 0);
+        });
     }
 }
 

@@ -28,8 +28,10 @@ class DesktopMainViewTest : public testing::Test {
 protected:
     DesktopMainViewTest() { service.backend.server.respond(FakeServiceBackend::ok(QJsonArray{})); }
 
-    std::unique_ptr<DesktopMainView> makeView() {
+    // On the settings page, which loads nothing itself: the requests are the preload's alone.
+    std::unique_ptr<DesktopMainView> makeView(DesktopPage page = DesktopPage::settings) {
         auto view = std::make_unique<DesktopMainView>(appearance);
+        view->selectPage(page);
         view->resize(1200, 760);
         view->show();
         return view;
@@ -57,7 +59,6 @@ TEST_F(DesktopMainViewTest, SigningInShowsTheWorkspaceAndLoadsTheEmptyListsOneAf
 
     service.signIn();
     EXPECT_TRUE(view->showsWorkspace());
-    EXPECT_EQ(view->selectedPage(), DesktopPage::captures);
     ASSERT_TRUE(waitUntil([&] { return service.backend.server.requests().size() >= 6; }));
     QTest::qWait(50);
     const QList<QByteArray> expected{"/captures", "/notes",  "/templates",
@@ -96,7 +97,7 @@ TEST_F(DesktopMainViewTest, SigningOutStopsTheRemainingLoads) {
 }
 
 TEST_F(DesktopMainViewTest, EachSelectionCreatesItsPageAfresh) {
-    auto view = makeView();
+    auto view = makeView(DesktopPage::captures);
     service.signIn();
     auto* title = child<QLabel>(*view, QStringLiteral("pageTitleLabel"));
     EXPECT_EQ(title->text(), QStringLiteral("Captures"));
@@ -133,6 +134,8 @@ TEST_F(DesktopMainViewTest, EachSelectionCreatesItsPageAfresh) {
 }
 
 TEST_F(DesktopMainViewTest, CollapsingShowsIconsOnlyAndTheTwoAppearanceButtons) {
+    EXPECT_EQ(DesktopMainView(appearance).selectedPage(), DesktopPage::captures)
+        << "a new window starts on the capture page";
     auto view = makeView();
     service.signIn();
     auto* sidebar = child<SidebarView>(*view, QStringLiteral("sidebar"));
