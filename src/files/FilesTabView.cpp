@@ -140,9 +140,13 @@ public:
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        const int available = view()->viewport()->width() - kSpacing;
+        // The width the view lays tiles out in: it keeps room for a vertical scroll bar.
+        const int bounds = view()->maximumViewportSize().width() -
+                           view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                        view()->verticalScrollBar());
+        const int available = bounds - kSpacing;
         const int columns = std::max(1, available / (kMinimumWidth + kSpacing));
-        const int width = std::max(kMinimumWidth, available / columns - kSpacing);
+        const int width = std::max(kMinimumWidth, available / columns - kSpacing - 1);
         return {width, tileHeight()};
     }
 

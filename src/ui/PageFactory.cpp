@@ -5,6 +5,10 @@
 #include "capture/CaptureTabView.h"
 #include "clipboard/ClipboardTabView.h"
 #include "drop/DropTabView.h"
+#include "files/FilesTabView.h"
+#include "notes/NotesTabView.h"
+#include "shares/SharesTabView.h"
+#include "templates/TemplatesTabView.h"
 #include "ui/SettingsPanelView.h"
 #include "ui/ToolsPlaceholderView.h"
 
@@ -55,11 +59,11 @@ QWidget* clipboardPage() {
 }
 
 QWidget* notesPage() {
-    return new QWidget;
+    return new NotesTabView;
 }
 
 QWidget* templatesPage() {
-    return new QWidget;
+    return new TemplatesTabView;
 }
 
 QWidget* toolsPage() {
@@ -71,11 +75,11 @@ QWidget* fileDropPage() {
 }
 
 QWidget* filesPage() {
-    return new QWidget;
+    return new FilesTabView;
 }
 
 QWidget* sharesPage() {
-    return new QWidget;
+    return new SharesTabView;
 }
 
 QWidget* settingsPage() {
