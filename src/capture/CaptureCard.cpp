@@ -49,7 +49,7 @@ void paintShadow(QPainter* painter, const QRectF& card, bool isDark) {
     painter->setPen(Qt::NoPen);
     for (int layer = kLayers; layer >= 1; --layer) {
         QColor shade(Qt::black);
-        shade.setAlphaF(opacity * 0.45 * (1.0 - qreal(layer - 1) / kLayers));
+        shade.setAlphaF(opacity * 0.3 * (1.0 - qreal(layer - 1) / kLayers));
         painter->setBrush(shade);
         const QRectF spread = card.translated(0, 2).adjusted(-layer, -layer, layer, layer);
         painter->drawRoundedRect(spread, kCardRadius + layer, kCardRadius + layer);

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <QCoroTask>
@@ -30,6 +31,10 @@ constexpr int kGridPadding = 20;
 constexpr int kGridSpacing = 20;
 constexpr int kColumnMinimum = 180;
 constexpr int kColumnMaximum = 240;
+// The view puts its spacing on both sides of every card, and each card keeps room for its
+// shadow; the grid's outer padding is made up to the design's 20 by this inset.
+constexpr int kGridViewSpacing = (kGridSpacing - 2 * CaptureCard::kShadowMargin) / 2;
+constexpr int kGridInset = kGridPadding - kGridViewSpacing - CaptureCard::kShadowMargin;
 
 QListView* captureView(const QString& name, QAbstractItemModel* model, QWidget* parent) {
     QListView* view = PageKit::listView(name, model, parent);
@@ -41,6 +46,8 @@ QListView* captureView(const QString& name, QAbstractItemModel* model, QWidget* 
 QString pageRules(const ThemeColors& colors) {
     return QStringLiteral(
                "QListView#captureGrid, QListView#captureList { background: transparent; }"
+               " QListView#captureGrid { padding: %5px; }"
+               " QListView#captureList { padding: 4px 0; }"
                " QPushButton#deleteAllButton { color: %1; background: transparent;"
                " padding: 4px 8px; border: 1px solid %2; border-radius: 5px; }"
                " QPushButton#deleteAllButton:hover { background: %3; }"
@@ -48,7 +55,8 @@ QString pageRules(const ThemeColors& colors) {
         .arg(PageKit::css(colors.destructive),
              PageKit::css(PageKit::withAlpha(colors.destructive, 0.6)),
              PageKit::css(PageKit::withAlpha(colors.destructive, 0.1)),
-             PageKit::css(PageKit::withAlpha(colors.destructive, 0.2)));
+             PageKit::css(PageKit::withAlpha(colors.destructive, 0.2)))
+        .arg(kGridInset);
 }
 
 }  // namespace
@@ -209,11 +217,7 @@ void CaptureTabView::buildContent() {
     m_grid->setFlow(QListView::LeftToRight);
     m_grid->setWrapping(true);
     m_grid->setResizeMode(QListView::Adjust);
-    // Cards carry their shadow margin, so the view's spacing is what is left of the design's.
-    const int spacing = kGridSpacing - 2 * CaptureCard::kShadowMargin;
-    m_grid->setSpacing(spacing);
-    const int inset = kGridPadding - spacing - CaptureCard::kShadowMargin;
-    m_grid->setContentsMargins(inset, inset, inset, inset);
+    m_grid->setSpacing(kGridViewSpacing);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_cardDelegate = new CaptureCard(m_model, m_grid);
     m_grid->setItemDelegate(m_cardDelegate);
@@ -237,7 +241,6 @@ void CaptureTabView::buildContent() {
 
     m_list = captureView(QStringLiteral("captureList"), m_model, m_content);
     m_list->setUniformItemSizes(true);
-    m_list->setContentsMargins(0, 4, 0, 4);
     m_rowDelegate = new CaptureListRow(m_model, m_list);
     m_list->setItemDelegate(m_rowDelegate);
     // The row's only button and the row itself both preview.
@@ -321,8 +324,17 @@ void CaptureTabView::updateContent() {
 
 void CaptureTabView::updateCardWidth() {
     // As many columns of at least 180 as fit, widened to share the row, but at most 240.
-    const int spacing = m_grid->spacing();
-    const int available = m_grid->viewport()->width() - 2 * (spacing + CaptureCard::kShadowMargin);
+    // The span from the first card's left edge to the last one's right edge, less the view's
+    // trailing spacing and, while it is hidden, the scroll bar's width: the view keeps room for
+    // both before it wraps a row.
+    QScrollBar* scrollBar = m_grid->verticalScrollBar();
+    const int scrollBarRoom =
+        scrollBar->isVisible()
+            ? 0
+            : m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar);
+    const int available = m_grid->viewport()->width() -
+                          2 * (kGridViewSpacing + CaptureCard::kShadowMargin) - kGridViewSpacing -
+                          scrollBarRoom;
     const int column = kColumnMinimum;
     const int columns = std::max(1, (available + kGridSpacing) / (column + kGridSpacing));
     const int width =

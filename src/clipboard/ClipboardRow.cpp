@@ -106,10 +106,14 @@ QStringList ClipboardRow::previewLines(const QString& text, const QFont& font, i
         }
         line.setLineWidth(width);
         if (lines.size() == 1) {
-            // The last line shown takes everything that is left, shortened.
-            QString rest = laidOut.mid(line.textStart());
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            // The last line shown ends at its own line break; anything after it is cut off.
+            const QString rest = laidOut.mid(line.textStart());
+            const qsizetype lineBreak = rest.indexOf(QChar::LineSeparator);
+            QString last = rest.left(lineBreak);
+            if (lineBreak >= 0 && !rest.mid(lineBreak + 1).trimmed().isEmpty()) {
+                last += QChar(0x2026);
+            }
+            lines.append(metrics.elidedText(last, Qt::ElideRight, width));
             break;
         }
         lines.append(laidOut.mid(line.textStart(), line.textLength())

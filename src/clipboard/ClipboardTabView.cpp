@@ -46,7 +46,8 @@ QPushButton* borderedButton(const QString& text, const char* symbol, const QStri
     button->setProperty("buttonRole", QStringLiteral("bordered"));
     button->setFont(Typography::font(style));
     if (symbol != nullptr) {
-        button->setIcon(Icons::icon(QLatin1String(symbol)));
+        // Drawn in the text colour, so it reads on dark themes as well.
+        button->setProperty("symbol", QLatin1String(symbol));
         button->setIconSize(QSize(12, 12));
     }
     button->setCursor(Qt::PointingHandCursor);
@@ -379,5 +380,11 @@ void ClipboardTabView::applyTheme() {
     findChild<QLabel*>(QStringLiteral("emptySymbol"))
         ->setPixmap(Icons::tinted(QStringLiteral("clipboard"), PageKit::withAlpha(secondary, 0.5),
                                   kEmptySymbolSize, devicePixelRatioF()));
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        const QString symbol = button->property("symbol").toString();
+        if (!symbol.isEmpty()) {
+            button->setIcon(QIcon(Icons::tinted(symbol, colors.foreground, 12, 2.0)));
+        }
+    }
     m_list->viewport()->update();
 }

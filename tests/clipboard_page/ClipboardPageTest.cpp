@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -176,6 +177,26 @@ TEST_F(ClipboardPageTest, RowsPasteBackPinAndDelete) {
     EXPECT_EQ(sentRequests(), QStringList{QStringLiteral("DELETE /clipboard/e2")});
 }
 
+TEST_F(ClipboardPageTest, AReloadKeepsTheScrollPosition) {
+    QJsonArray many;
+    for (int at = 0; at < 40; ++at) {
+        many.append(entryJson(QStringLiteral("e%1").arg(at), QStringLiteral("entry %1").arg(at)));
+    }
+    listed = many;
+    auto page = showPage();
+    auto* list = child<QListView>(*page, "clipboardList");
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 40; }));
+    QTest::qWait(20);
+    list->verticalScrollBar()->setValue(300);
+    ASSERT_EQ(list->verticalScrollBar()->value(), 300);
+
+    // Another entry arrives at the top (a different list, so the rows are rebuilt).
+    QList<ClipboardItem> entries = state.clipboardEntries();
+    entries.prepend(entry(QStringLiteral("new"), QStringLiteral("new")));
+    state.setClipboardEntries(entries);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 300);
+}
+
 TEST_F(ClipboardPageTest, ClearNonPinnedIsOffForAnEmptyListAndReloadsWithTheFilter) {
     listed = QJsonArray{};
     auto page = showPage();
@@ -223,8 +244,10 @@ TEST(ClipboardRowText, LongTextsStopAfterTwoLines) {
     const QStringList lines = ClipboardRow::previewLines(longText, font, 200);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
-    EXPECT_EQ(ClipboardRow::previewLines(QStringLiteral("a\nb\nc"), font, 200).first(),
-              QStringLiteral("a"));
+    EXPECT_EQ(ClipboardRow::previewLines(QStringLiteral("a\nb\nc"), font, 200),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b\u2026")}));
+    EXPECT_EQ(ClipboardRow::previewLines(QStringLiteral("one line"), font, 200),
+              QStringList{QStringLiteral("one line")});
 }
 
 TEST(ClipboardRowRelativeDate, Table) {
