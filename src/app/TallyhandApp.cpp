@@ -4,15 +4,19 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "ui/DesktopMainView.h"
+#include "ui/SettingsView.h"
+
 namespace {
 
-QWidget* makeWindow(const QString& objectName, const QString& title, QSize size) {
+QWidget* makeWindow(const QString& objectName, const QString& title, QSize size, QWidget* content) {
     auto* window = new QWidget;
     window->setObjectName(objectName);
     window->setWindowTitle(title);
-    window->resize(size);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    window->resize(size);
     return window;
 }
 
@@ -22,10 +26,13 @@ void TallyhandApp::DeleteLater::operator()(QWidget* widget) const {
     widget->deleteLater();
 }
 
-TallyhandApp::TallyhandApp()
-    : m_mainWindow(makeWindow(QStringLiteral("mainWindow"), kMainWindowTitle, kMainWindowSize)),
+TallyhandApp::TallyhandApp() : TallyhandApp(new DesktopMainView, new SettingsView) {}
+
+TallyhandApp::TallyhandApp(QWidget* mainContent, QWidget* preferencesContent)
+    : m_mainWindow(
+          makeWindow(QStringLiteral("mainWindow"), kMainWindowTitle, kMainWindowSize, mainContent)),
       m_preferencesWindow(makeWindow(QStringLiteral("preferencesWindow"), kPreferencesWindowTitle,
-                                     kPreferencesWindowSize)) {}
+                                     kPreferencesWindowSize, preferencesContent)) {}
 
 TallyhandApp::~TallyhandApp() = default;
 

@@ -9,8 +9,9 @@
 class QAction;
 class QWidget;
 
-// The program's two windows, created hidden: the main window (found by its title) and the
-// preferences window. Both stay alive while the program runs; closing one only hides it.
+// The program's two windows, created hidden: the main window (found by its title, content
+// DesktopMainView) and the preferences window (SettingsView). Both stay alive while the program
+// runs; closing one only hides it.
 class TallyhandApp {
 public:
     static inline const QString kMainWindowTitle = QStringLiteral("quillNest");
@@ -18,7 +19,10 @@ public:
     static constexpr QSize kMainWindowSize{1200, 760};
     static constexpr QSize kPreferencesWindowSize{450, 350};
 
+    // With the program's own content: DesktopMainView and SettingsView.
     TallyhandApp();
+    // With other content (tests of the shell alone); the windows take ownership.
+    TallyhandApp(QWidget* mainContent, QWidget* preferencesContent);
     ~TallyhandApp();
 
     QWidget& mainWindow() const { return *m_mainWindow; }

@@ -93,7 +93,7 @@ TEST_F(Launch, TheTrayShowsTheLogoAndAClickBringsBackTheMainWindow) {
     EXPECT_FALSE(statusItem->icon.isNull());
     EXPECT_EQ(statusItem->toolTip, QStringLiteral("quillNest"));
 
-    QWidget& main = app.mainWindow();
+    QWidget& main = app->mainWindow();
     EXPECT_FALSE(main.isVisible());  // only after the delay
     EXPECT_TRUE(waitUntil([&] { return main.isVisible(); }));
     EXPECT_EQ(main.windowTitle(), QStringLiteral("quillNest"));
@@ -110,28 +110,28 @@ TEST_F(Launch, TheTrayMenuOpensThePreferencesWindow) {
     QAction* preferences = statusItem->action(QStringLiteral("Preferences…"));
     ASSERT_NE(preferences, nullptr);
     preferences->trigger();
-    EXPECT_TRUE(app.preferencesWindow().isVisible());
+    EXPECT_TRUE(app->preferencesWindow().isVisible());
     EXPECT_FALSE(preferences->shortcut().isEmpty());
     EXPECT_NE(statusItem->action(QStringLiteral("Quit")), nullptr);
 }
 
 TEST_F(Launch, ShowMainWindowPrefersTheWindowTitledQuillNest) {
     AppDelegate& delegate = launch();
-    app.preferencesWindow().show();
+    app->preferencesWindow().show();
     delegate.showMainWindow();
-    EXPECT_TRUE(app.mainWindow().isVisible());
+    EXPECT_TRUE(app->mainWindow().isVisible());
 
     // Without the title, the first visible window is chosen.
-    app.mainWindow().hide();
-    app.mainWindow().setWindowTitle(QStringLiteral("renamed"));
+    app->mainWindow().hide();
+    app->mainWindow().setWindowTitle(QStringLiteral("renamed"));
     delegate.showMainWindow();
-    EXPECT_FALSE(app.mainWindow().isVisible());
-    EXPECT_TRUE(app.preferencesWindow().isVisible());
+    EXPECT_FALSE(app->mainWindow().isVisible());
+    EXPECT_TRUE(app->preferencesWindow().isVisible());
 
     // Nothing titled and nothing visible: the first window.
-    app.preferencesWindow().hide();
+    app->preferencesWindow().hide();
     delegate.showMainWindow();
-    EXPECT_TRUE(app.mainWindow().isVisible());
+    EXPECT_TRUE(app->mainWindow().isVisible());
 }
 
 TEST_F(Launch, WithoutATrayTheLaunchGoesOn) {
@@ -139,7 +139,7 @@ TEST_F(Launch, WithoutATrayTheLaunchGoesOn) {
     AppDelegate& delegate = launch();
     EXPECT_EQ(delegate.statusItem(), nullptr);
     EXPECT_EQ(keyMonitor->starts, 1);
-    EXPECT_TRUE(waitUntil([&] { return app.mainWindow().isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return app->mainWindow().isVisible(); }));
 }
 
 }  // namespace

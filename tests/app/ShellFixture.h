@@ -75,13 +75,15 @@ protected:
         Platform::install<KeyMonitor>(keyMonitor);
         Platform::install<StatusItem>(statusItem);
         Preferences::shared().setValue(Preferences::apiBaseURLKey, server.baseUrl());
+        // The shell alone: the pages have tests of their own.
+        app = std::make_unique<TallyhandApp>(new QWidget, new QWidget);
     }
 
     // Platform implementations may hold display resources: released while the application lives.
     void TearDown() override { Platform::reset(); }
 
     AppDelegate& launch() {
-        launched = std::make_unique<AppDelegate>(app, services.bind());
+        launched = std::make_unique<AppDelegate>(*app, services.bind());
         launched->applicationDidFinishLaunching();
         return *launched;
     }
@@ -95,6 +97,6 @@ protected:
     std::shared_ptr<FakeKeyMonitor> keyMonitor = std::make_shared<FakeKeyMonitor>();
     std::shared_ptr<FakeStatusItem> statusItem = std::make_shared<FakeStatusItem>();
     ServiceLog services;
-    TallyhandApp app;
+    std::unique_ptr<TallyhandApp> app;
     std::unique_ptr<AppDelegate> launched;
 };

@@ -147,7 +147,7 @@ TEST_F(BrowserSignIn, APendingCallbackStoresTheTokenChecksItAndShowsTheWindow) {
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer tok-9");
     EXPECT_TRUE(auth.isAuthenticated());
-    EXPECT_TRUE(waitUntil([&] { return app.mainWindow().isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return app->mainWindow().isVisible(); }));
     EXPECT_FALSE(PendingSignIn::shared().isPending());
 }
 
@@ -159,7 +159,7 @@ TEST_F(BrowserSignIn, ARejectedTokenIsDeletedAndTheWindowStillComesUp) {
     EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_TRUE(waitUntil([] { return !storedToken().has_value(); }));
     EXPECT_FALSE(AuthService::shared().isAuthenticated());
-    EXPECT_TRUE(waitUntil([&] { return app.mainWindow().isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return app->mainWindow().isVisible(); }));
 }
 
 TEST_F(BrowserSignIn, CallbacksNobodyAskedForAreIgnored) {

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(TrayDesktop, TheIconSitsInTheTrayAndAClickShowsTheMainWindow) {
     launch();
-    QWidget& main = app.mainWindow();
+    QWidget& main = app->mainWindow();
     ASSERT_TRUE(waitUntil([&] { return main.isVisible(); }));
     main.close();
 
