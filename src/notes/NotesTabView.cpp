@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/AppState.h"
+#include "core/Timestamps.h"
 #include "notes/NoteService.h"
 #include "ui/Icons.h"
 #include "ui/PageKit.h"
@@ -241,7 +242,7 @@ QCoro::Task<void> NotesTabView::save(NoteItem note) {
     // Edits typed while the request ran show in the list too, but only while the editor still
     // holds this note: another note's drafts must never land on it.
     NoteItem edited = self && self->m_selectedNoteId == note.id ? self->withDrafts(note) : sent;
-    edited.updatedAt = PageKit::timestampNow();
+    edited.updatedAt = timestampNow();
     AppState::shared().editNotes([&edited](QList<NoteItem>& notes) {
         for (NoteItem& listed : notes) {
             if (listed.id == edited.id) {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/AppState.h"
+#include "core/Timestamps.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "templates/CodeEditorLike.h"
@@ -447,7 +448,7 @@ QCoro::Task<void> TemplatesTabView::submit(QString shortcut, QString title, QStr
                         listed.title = title;
                         listed.content = content;
                         listed.category = category;
-                        listed.updatedAt = PageKit::timestampNow();
+                        listed.updatedAt = timestampNow();
                         break;
                     }
                 }

@@ -21,6 +21,7 @@ constexpr SymbolName kSymbols[] = {
     {"camera", "camera-photo"},
     {"clipboard", "edit-paste"},
     {"desktopcomputer", "computer"},
+    {"doc", "text-x-generic"},
     {"doc.on.clipboard", "edit-paste"},
     {"doc.on.doc", "edit-copy"},
     {"doc.text", "text-x-generic"},

@@ -1,7 +1,6 @@
 #include "ui/PageKit.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,10 +134,6 @@ QLineEdit* searchField(const QString& placeholder, const QString& objectName, QW
     field->setFont(Typography::font(TextStyle::caption));
     field->setClearButtonEnabled(true);
     return field;
-}
-
-QString timestampNow() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
 }  // namespace PageKit

@@ -61,9 +61,6 @@ QLineEdit* searchField(const QString& placeholder, const QString& objectName, QW
 template <typename Replace>
 void keepingScrollPosition(QAbstractItemView* view, Replace replace);
 
-// Now in UTC, whole seconds, as the service writes timestamps: "2024-05-01T10:00:00Z".
-QString timestampNow();
-
 }  // namespace PageKit
 
 #include <QAbstractItemView>
