@@ -144,12 +144,13 @@ private:
     double timeToFirstPaint(const std::string& name);
     struct Recording {
         Child::Usage usage;
+        double steadyCpu = 0;  // CPU seconds per second once recording, start and stop left out
         double fps = 0;
         int frames = 0;
         int gaps = 0;
         double seconds = 0;
     };
-    Recording probeRecording(const fs::path& movie, const Child::Usage& usage) const;
+    Recording record(Child& recorder, const fs::path& movie) const;
 
     fs::path m_bin;
     int m_startupRuns;
@@ -262,26 +263,35 @@ void Bench::upload(std::vector<Figure>& figures) {
         }
     }
     const bool underLoad = busyCores() > kBusyCores;
-    std::vector<double> oursTime, curlTime;
+    std::vector<double> oursTime, oursRead, curlTime;
     double oursPeak = 0, curlPeak = 0;
     for (int run = 0; run < 3; ++run) {
-        Child curl({"curl", "-sS", "-o", "/dev/null", "-w", "%{http_code}", "-H",
+        // curl's own account of the transfer, which includes reading the file as it goes.
+        Child curl({"curl", "-sS", "-o", "/dev/null", "-w", "%{http_code} %{time_total}", "-H",
                     "Authorization: Bearer " + m_token, "-F", "file=@" + file.string(),
                     m_apiBase + "/files/upload"});
-        const std::string status = curl.readRest(120000);
+        std::istringstream curlOutput(curl.readRest(120000));
         const Child::Usage curlUsage = curl.wait(120000);
+        std::string status;
+        double seconds = 0;
+        curlOutput >> status >> seconds;
         if (status != "201") {
             throw std::runtime_error("curl's upload was answered with " + status);
         }
-        curlTime.push_back(curlUsage.wallMs);
+        curlTime.push_back(seconds * 1e3);
         curlPeak = std::max(curlPeak, curlUsage.peakRssMiB);
 
         Child ours({program("bench_upload"), file.string()});
+        std::istringstream oursOutput(ours.readRest(120000));
         const Child::Usage usage = ours.wait(120000);
-        if (usage.exitStatus != 0) {
+        std::string key;
+        double milliseconds = 0;
+        double reading = 0;
+        if (usage.exitStatus != 0 || !(oursOutput >> key >> milliseconds >> key >> reading)) {
             throw std::runtime_error("bench_upload failed (see the log)");
         }
-        oursTime.push_back(usage.wallMs);
+        oursTime.push_back(milliseconds);
+        oursRead.push_back(reading);
         oursPeak = std::max(oursPeak, usage.peakRssMiB);
     }
     figures.push_back(Figure{.name = "upload 256 MiB to the dev server: time (median of 3)",
@@ -290,6 +300,12 @@ void Bench::upload(std::vector<Figure>& figures) {
                              .reference = median(curlTime) / 1e3,
                              .maxRatio = 1.2,
                              .target = "≤ 1.2× curl -F",
+                             .underLoad = underLoad});
+    // The client reads the whole file before it sends; curl reads as it sends.
+    figures.push_back(Figure{.name = "  of which reading the whole file first",
+                             .unit = "s",
+                             .ours = median(oursRead) / 1e3,
+                             .target = "—",
                              .underLoad = underLoad});
     figures.push_back(Figure{.name = "upload 256 MiB: peak resident memory",
                              .unit = "MiB",
@@ -378,7 +394,16 @@ void Bench::png(std::vector<Figure>& figures) {
                              .target = "≤ 1.2× QImage::save"});
 }
 
-Bench::Recording Bench::probeRecording(const fs::path& movie, const Child::Usage& usage) const {
+Bench::Recording Bench::record(Child& recorder, const fs::path& movie) const {
+    sleepMs(2000);
+    const double cpuBefore = recorder.cpuMs();
+    const double before = monotonicMs();
+    sleepMs(6000);
+    const double steadyCpu = (recorder.cpuMs() - cpuBefore) / (monotonicMs() - before);
+    const Child::Usage usage = recorder.wait(60000);
+    if (usage.exitStatus != 0) {
+        throw std::runtime_error("a recording failed (see the log)");
+    }
     std::istringstream times(
         runChecked({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                     "packet=pts_time", "-of", "csv=p=0", movie.string()}));
@@ -387,7 +412,8 @@ Bench::Recording Bench::probeRecording(const fs::path& movie, const Child::Usage
         stamps.push_back(stamp);
     }
     std::sort(stamps.begin(), stamps.end());
-    Recording result{.usage = usage, .frames = static_cast<int>(stamps.size())};
+    Recording result{
+        .usage = usage, .steadyCpu = steadyCpu, .frames = static_cast<int>(stamps.size())};
     if (stamps.size() < 2) {
         return result;
     }
@@ -407,7 +433,7 @@ void Bench::recording(std::vector<Figure>& figures) {
     const fs::path oursMovie = m_scratch / "ours.mp4";
     Child ours(
         {program("bench_record"), oursMovie.string(), std::to_string(kRecordSeconds * 1000)});
-    const Recording mine = probeRecording(oursMovie, ours.wait(60000));
+    const Recording mine = record(ours, oursMovie);
 
     const fs::path cliMovie = m_scratch / "ffmpeg.mp4";
     // The recorder's settings on the command line; passthrough keeps the grab's timestamps, so
@@ -443,11 +469,8 @@ void Bench::recording(std::vector<Figure>& figures) {
                "-movflags",
                "+frag_keyframe+empty_moov+default_base_moof",
                cliMovie.string()});
-    const Recording theirs = probeRecording(cliMovie, cli.wait(60000));
+    const Recording theirs = record(cli, cliMovie);
     content.terminate();
-    if (mine.usage.exitStatus != 0 || theirs.usage.exitStatus != 0) {
-        throw std::runtime_error("a recording failed (see the log)");
-    }
 
     figures.push_back(Figure{.name = "recording 1080p30 for 10 s: frames per second",
                              .unit = "fps",
@@ -466,9 +489,9 @@ void Bench::recording(std::vector<Figure>& figures) {
                              .maxValue = 0,
                              .target = "0",
                              .underLoad = underLoad});
-    figures.push_back(Figure{.name = "  CPU s per recorded s",
-                             .ours = mine.usage.cpuMs / 1e3 / mine.seconds,
-                             .reference = theirs.usage.cpuMs / 1e3 / theirs.seconds,
+    figures.push_back(Figure{.name = "  CPU s per recorded s (from 2 s to 8 s)",
+                             .ours = mine.steadyCpu,
+                             .reference = theirs.steadyCpu,
                              .maxRatio = 1.0,
                              .target = "≤ 1.0× ffmpeg",
                              .underLoad = underLoad});

@@ -1,6 +1,8 @@
 // Usage: bench_upload FILE
 // Uploads FILE to the files area of the configured service the way the client does: the whole
-// file read once, then ApiClient's multipart upload. Exits 0 when the service accepted it.
+// file read once, then ApiClient's multipart upload. Prints "upload-ms T read-ms R": T from the
+// start of the read to the answer (the process's own start is not the client's upload path),
+// R of it the read. Exits 0 when the service accepted the file.
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include "Clock.h"
 #include "core/ApiClient.h"
 #include "files/LocalFile.h"
 #include "files/MimeTypes.h"
@@ -19,11 +22,13 @@
 namespace {
 
 QCoro::Task<int> upload(QString path) {
+    const double start = monotonicMs();
     LocalFile::Read file = LocalFile::readWhole(path);
     if (!file.ok) {
         std::fprintf(stderr, "bench_upload: %s\n", qPrintable(file.error));
         co_return 1;
     }
+    const double read = monotonicMs() - start;
     const QString name = QFileInfo(path).fileName();
     try {
         const auto response = co_await ApiClient::shared().upload<FileUploadResponse>(
@@ -37,6 +42,7 @@ QCoro::Task<int> upload(QString path) {
         std::fprintf(stderr, "bench_upload: %s\n", error.what());
         co_return 1;
     }
+    std::printf("upload-ms %.1f read-ms %.1f\n", monotonicMs() - start, read);
     co_return 0;
 }
 
