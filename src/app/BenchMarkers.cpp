@@ -11,13 +11,15 @@
 
 namespace {
 
+// Watches the whole program: a window covered by opaque children gets no paint event itself.
 class FirstPaintWatcher : public QObject {
 public:
-    using QObject::QObject;
+    explicit FirstPaintWatcher(QWidget& window) : QObject(&window), m_window(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &m_window) {
+            QCoreApplication::instance()->removeEventFilter(this);
             // Queued: runs once this repaint (children included) has been flushed.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -33,6 +35,9 @@ public:
         }
         return false;
     }
+
+private:
+    QWidget& m_window;
 };
 
 }  // namespace
@@ -41,5 +46,5 @@ void BenchMarkers::watchFirstPaint(QWidget& window) {
     if (qgetenv("TALLYHAND_BENCH_MARKERS") != "1") {
         return;
     }
-    window.installEventFilter(new FirstPaintWatcher(&window));
+    QCoreApplication::instance()->installEventFilter(new FirstPaintWatcher(window));
 }

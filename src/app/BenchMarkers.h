@@ -7,7 +7,8 @@ class QWidget;
 namespace BenchMarkers {
 
 // Prints "tallyhand-bench first-paint NANOSECONDS" (CLOCK_MONOTONIC) to standard output once
-// `window` has been painted and flushed to the screen for the first time.
+// `window` (or any widget in it) has been painted and flushed to the screen for the first time.
+// Needs the application object.
 void watchFirstPaint(QWidget& window);
 
 }  // namespace BenchMarkers
