@@ -26,9 +26,7 @@ PreferenceEffects::PreferenceEffects(Preferences& preferences, ShellServices ser
     : QObject(parent), m_preferences(preferences), m_services(std::move(services)) {}
 
 void PreferenceEffects::applyTaskbarPresenceAtLaunch() {
-    // Shown unless a boolean says otherwise: a value that is not a boolean counts as absent.
-    Platform::get<TaskbarPresence>().setShownInTaskbar(
-        m_preferences.storedBoolean(Preferences::showInDockKey).value_or(true));
+    Platform::get<TaskbarPresence>().setShownInTaskbar(m_preferences.showInDockAtLaunch());
 }
 
 void PreferenceEffects::applyLaunchAtLoginAtLaunch() {

@@ -104,7 +104,8 @@ bool Preferences::launchAtLogin() const {
 }
 
 bool Preferences::showInDockAtLaunch() const {
-    return booleanOr(showInDockKey, true);
+    // A stored value that is not a boolean counts as absent here.
+    return storedBoolean(showInDockKey).value_or(true);
 }
 
 bool Preferences::showInDockSetting() const {

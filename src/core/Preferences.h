@@ -52,7 +52,7 @@ public:
     // One reader per key, each with that key's rule for an absent value.
     QString apiBaseURL() const;       // the stored text, else the built-in API address
     bool launchAtLogin() const;       // absent: false
-    bool showInDockAtLaunch() const;  // absent: true (the taskbar entry is shown)
+    bool showInDockAtLaunch() const;  // absent or not a boolean: true (taskbar entry shown)
     bool showInDockSetting() const;   // absent: false (what the settings toggles show)
     bool clipboardSync() const;       // absent: false
     bool autoShareLink() const;       // absent: true

@@ -35,6 +35,7 @@ constexpr SymbolName kSymbols[] = {
     {"iphone.and.arrow.right.and.arrow.left", "smartphone"},
     {"link", "link"},
     {"lock.shield", "security-high"},
+    {"macwindow", "window"},
     {"moon", "weather-clear-night"},
     {"moon.fill", "weather-clear-night"},
     {"note.text", "view-pim-notes"},

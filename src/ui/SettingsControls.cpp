@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "account/AuthService.h"
 #include "ui/ToggleSwitch.h"
@@ -55,6 +56,8 @@ ToggleSwitch* boundSwitch(const SwitchSetting& setting, QWidget* parent) {
     QObject::connect(&preferences, &Preferences::changed, control,
                      [control, setting](const QString& key, const QVariant&) {
                          if (key == setting.key) {
+                             // Showing a stored value is not a new choice: no write-back.
+                             const QSignalBlocker quiet(control);
                              control->setChecked((Preferences::shared().*setting.read)());
                          }
                      });

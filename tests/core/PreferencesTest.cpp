@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"launch_at_login", "launchAtLogin=true", reader(&Preferences::launchAtLogin), yes},
         ReadCase{"dock_false_hides_at_launch", "showInDock=false",
                  reader(&Preferences::showInDockAtLaunch), no},
+        ReadCase{"dock_not_boolean_shows_at_launch", "showInDock=1",
+                 reader(&Preferences::showInDockAtLaunch), yes},
         ReadCase{"dock_true_toggle", "showInDock=true", reader(&Preferences::showInDockSetting),
                  yes},
         ReadCase{"clipboard_sync", "clipboardSync=true", reader(&Preferences::clipboardSync), yes},

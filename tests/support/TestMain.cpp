@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "platform/Platform.h"
+
 // Every test binary gets its own settings, cache and data folders, so nothing touches a real
 // profile and test binaries running side by side never share a settings file.
 int main(int argc, char** argv) {
@@ -20,5 +22,8 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Platform implementations may be QObjects: they go before the application does.
+    Platform::reset();
+    return result;
 }

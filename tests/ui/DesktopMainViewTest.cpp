@@ -37,9 +37,21 @@ protected:
         return view;
     }
 
+    // The preloading requests, without the capture page's own load of its 100 recent
+    // captures, which it makes whenever it is shown.
+    QList<testing_support::RecordedRequest> preloads() const {
+        QList<testing_support::RecordedRequest> found;
+        for (const auto& request : service.backend.server.requests()) {
+            if (request.target != "/captures?limit=100") {
+                found.append(request);
+            }
+        }
+        return found;
+    }
+
     QList<QByteArray> requestPaths() const {
         QList<QByteArray> paths;
-        for (const auto& request : service.backend.server.requests()) {
+        for (const auto& request : preloads()) {
             paths.append(request.path().toUtf8());
         }
         return paths;
@@ -59,12 +71,12 @@ TEST_F(DesktopMainViewTest, SigningInShowsTheWorkspaceAndLoadsTheEmptyListsOneAf
 
     service.signIn();
     EXPECT_TRUE(view->showsWorkspace());
-    ASSERT_TRUE(waitUntil([&] { return service.backend.server.requests().size() >= 6; }));
+    ASSERT_TRUE(waitUntil([&] { return preloads().size() >= 6; }));
     QTest::qWait(50);
     const QList<QByteArray> expected{"/captures", "/notes",  "/templates",
                                      "/files",    "/shares", "/clipboard"};
     EXPECT_EQ(requestPaths(), expected);
-    EXPECT_EQ(service.backend.server.requests().first().target, "/captures?limit=50");
+    EXPECT_EQ(preloads().first().target, "/captures?limit=50");
 
     // Signed out and in again: lists that hold something are not asked for again, lists that
     // came back empty are.
@@ -78,7 +90,7 @@ TEST_F(DesktopMainViewTest, SigningInShowsTheWorkspaceAndLoadsTheEmptyListsOneAf
     AppState::shared().setShares({share});
     service.backend.server.clearRequests();
     service.signIn();
-    ASSERT_TRUE(waitUntil([&] { return service.backend.server.requests().size() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return preloads().size() >= 4; }));
     QTest::qWait(50);
     const QList<QByteArray> again{"/captures", "/templates", "/files", "/clipboard"};
     EXPECT_EQ(requestPaths(), again);
@@ -90,7 +102,7 @@ TEST_F(DesktopMainViewTest, SigningOutStopsTheRemainingLoads) {
                          "application/json", std::chrono::milliseconds(300)});
     auto view = makeView();
     service.signIn();
-    ASSERT_TRUE(waitUntil([&] { return service.backend.server.requests().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return preloads().size() == 1; }));
     AuthService::shared().logout();
     QTest::qWait(800);
     EXPECT_EQ(requestPaths(), QList<QByteArray>{"/captures"});
