@@ -112,6 +112,9 @@ void DevServer::start() {
     // An idle keep-alive connection would otherwise hold a stop for up to 5 s.
     api_.set_keep_alive_timeout(1);
     web_.set_keep_alive_timeout(1);
+    // Small answers on a kept-alive connection otherwise wait ~40 ms for Nagle's algorithm.
+    api_.set_tcp_nodelay(true);
+    web_.set_tcp_nodelay(true);
     api_.set_payload_max_length(options_.maxUploadBytes);
     installApiErrorHandlers(api_);
     ApiRouter router(api_, *context_);

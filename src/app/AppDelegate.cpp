@@ -64,6 +64,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_preferenceEffects.applyClipboardSyncAtLaunch();
     createStatusItem();
     registerGlobalHotkeys();
+    // The window opens with the launch, as a desktop program's window does; the delayed call
+    // then brings it to the front once the launch has settled.
+    m_app.mainWindow().show();
     QTimer::singleShot(kShowMainWindowDelayMs, this, &AppDelegate::showMainWindow);
 }
 

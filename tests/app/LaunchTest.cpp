@@ -94,8 +94,7 @@ TEST_F(Launch, TheTrayShowsTheLogoAndAClickBringsBackTheMainWindow) {
     EXPECT_EQ(statusItem->toolTip, QStringLiteral("quillNest"));
 
     QWidget& main = app->mainWindow();
-    EXPECT_FALSE(main.isVisible());  // only after the delay
-    EXPECT_TRUE(waitUntil([&] { return main.isVisible(); }));
+    EXPECT_TRUE(main.isVisible());  // opened with the launch, brought to the front later
     EXPECT_EQ(main.windowTitle(), QStringLiteral("quillNest"));
     EXPECT_EQ(main.size(), QSize(1200, 760));
 
