@@ -12,6 +12,7 @@
 
 #include "MovingContent.h"
 #include "platform/linux/FfmpegScreenRecorder.h"
+#include "platform/linux/LazyScreenRecorder.h"
 #include "support/Await.h"
 
 using namespace std::chrono_literals;
@@ -152,6 +153,16 @@ TEST_F(ScreenRecorderTest, FilmsTheScreenAsH264At1080pForAsLongAsItRan) {
     recorder.stop();  // idle again: nothing happens
     waitUntil([] { return false; }, 200ms);
     EXPECT_EQ(outcomes.ends(), 1);
+}
+
+TEST_F(ScreenRecorderTest, TheProgramsRecorderLoadsTheFfmpegModuleOnTheFirstRecording) {
+    LazyScreenRecorder recorder;
+    Outcomes outcomes(recorder);
+    recordFor(recorder, outcomes, path, 1s);
+    EXPECT_EQ(outcomes.started.count(), 1);
+    EXPECT_EQ(outcomes.failed.count(), 0);
+    ASSERT_EQ(outcomes.finished.count(), 1);
+    expectRecordingFormat(probe(path));
 }
 
 TEST_F(ScreenRecorderTest, StopWhileStartingStillEndsWithACompleteFile) {

@@ -14,7 +14,7 @@
 #include "platform/ScreenshotLauncher.h"
 #include "platform/StatusItem.h"
 #include "platform/TaskbarPresence.h"
-#include "platform/linux/FfmpegScreenRecorder.h"
+#include "platform/linux/LazyScreenRecorder.h"
 #include "platform/linux/LinuxHostInfo.h"
 #include "platform/linux/ProcessScreenshotLauncher.h"
 #include "platform/linux/QtDesktopServices.h"
@@ -34,7 +34,7 @@ void installLinuxPlatform() {
     Platform::install<HostInfo>(std::make_shared<LinuxHostInfo>());
     Platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     Platform::install<ScreenshotLauncher>(std::make_shared<ProcessScreenshotLauncher>());
-    Platform::install<ScreenRecorder>(std::make_shared<FfmpegScreenRecorder>());
+    Platform::install<ScreenRecorder>(std::make_shared<LazyScreenRecorder>());
     Platform::install<TaskbarPresence>(std::make_shared<X11TaskbarPresence>());
     Platform::install<LoginItems>(
         std::make_shared<XdgAutostartLoginItems>(QCoreApplication::applicationFilePath()));

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <QCoroProcess>
+
+#include "platform/linux/HelperFiles.h"
 
 namespace {
 
@@ -32,14 +32,9 @@ ProcessScreenshotLauncher::ProcessScreenshotLauncher(QString toolPath)
     : m_toolPath(std::move(toolPath)) {}
 
 QString ProcessScreenshotLauncher::findTool() {
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    const QString candidates[] = {
-        programDir.filePath(kToolName),
-        programDir.filePath(QStringLiteral("../libexec/tallyhand/") + kToolName),
-    };
-    for (const QString& candidate : candidates) {
+    for (const QString& candidate : helperFileCandidates(kToolName)) {
         if (isExecutableFile(candidate)) {
-            return QDir::cleanPath(candidate);
+            return candidate;
         }
     }
     return {};
