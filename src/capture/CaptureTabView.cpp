@@ -196,21 +196,9 @@ void CaptureTabView::buildContent() {
     m_content->setObjectName(QStringLiteral("captureContent"));
     m_content->installEventFilter(this);
 
-    m_emptyState = new QWidget(m_content);
-    m_emptyState->setObjectName(QStringLiteral("emptyState"));
-    auto* column = new QVBoxLayout(m_emptyState);
-    column->setSpacing(8);
-    column->addStretch(1);
-    auto* symbol = new QLabel(m_emptyState);
-    symbol->setObjectName(QStringLiteral("emptySymbol"));
-    symbol->setAlignment(Qt::AlignCenter);
-    column->addWidget(symbol);
-    QLabel* text = PageKit::secondaryLabel(QStringLiteral("No recent captures"),
-                                           QStringLiteral("emptyText"), m_emptyState);
-    text->setAlignment(Qt::AlignCenter);
-    text->setFont(Typography::font(TextStyle::caption));
-    column->addWidget(text);
-    column->addStretch(1);
+    m_emptyState = PageKit::emptyState(
+        {{QStringLiteral("No recent captures"), QStringLiteral("emptyText"), TextStyle::caption}},
+        m_content);
     m_content->addWidget(m_emptyState);
 
     m_grid = captureView(QStringLiteral("captureGrid"), m_model, m_content);

@@ -240,26 +240,11 @@ void ClipboardTabView::buildContent() {
     m_content = new QStackedWidget(this);
     m_content->setObjectName(QStringLiteral("clipboardContent"));
 
-    m_emptyState = new QWidget(m_content);
-    m_emptyState->setObjectName(QStringLiteral("emptyState"));
-    auto* column = new QVBoxLayout(m_emptyState);
-    column->setSpacing(8);
-    column->addStretch(1);
-    auto* symbol = new QLabel(m_emptyState);
-    symbol->setObjectName(QStringLiteral("emptySymbol"));
-    symbol->setAlignment(Qt::AlignCenter);
-    column->addWidget(symbol);
-    QLabel* title = PageKit::secondaryLabel(QStringLiteral("No clipboard entries"),
-                                            QStringLiteral("emptyTitle"), m_emptyState);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    QLabel* hint =
-        PageKit::secondaryLabel(QStringLiteral("Sync your clipboard or add entries manually."),
-                                QStringLiteral("emptyHint"), m_emptyState);
-    hint->setFont(Typography::font(TextStyle::caption2));
-    hint->setAlignment(Qt::AlignCenter);
-    column->addWidget(hint);
-    column->addStretch(1);
+    m_emptyState = PageKit::emptyState(
+        {{QStringLiteral("No clipboard entries"), QStringLiteral("emptyTitle"), std::nullopt},
+         {QStringLiteral("Sync your clipboard or add entries manually."),
+          QStringLiteral("emptyHint"), TextStyle::caption2}},
+        m_content);
     m_content->addWidget(m_emptyState);
 
     m_list = PageKit::listView(QStringLiteral("clipboardList"), m_model, m_content);

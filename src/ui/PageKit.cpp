@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QVBoxLayout>
 
 #include "ui/Icons.h"
 #include "ui/ThemeManager.h"
@@ -114,6 +115,27 @@ QLabel* emptyLabel(const QString& text, const QString& objectName, QWidget* pare
     QLabel* label = secondaryLabel(text, objectName, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+QWidget* emptyState(const QList<EmptyLine>& lines, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    block->setObjectName(QStringLiteral("emptyState"));
+    auto* column = new QVBoxLayout(block);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto* symbol = new QLabel(block);
+    symbol->setObjectName(QStringLiteral("emptySymbol"));
+    symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol);
+    for (const EmptyLine& line : lines) {
+        QLabel* label = emptyLabel(line.text, line.objectName, block);
+        if (line.style) {
+            label->setFont(Typography::font(*line.style));
+        }
+        column->addWidget(label);
+    }
+    column->addStretch(1);
+    return block;
 }
 
 QListView* listView(const QString& objectName, QAbstractItemModel* model, QWidget* parent) {

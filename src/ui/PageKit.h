@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 
 #include "ui/ThemeColors.h"
+#include "ui/Typography.h"
 
 class QAbstractButton;
 class QAbstractItemModel;
@@ -50,6 +53,16 @@ void themedIcon(QAbstractButton* button, const QString& symbol, int size,
 QLabel* secondaryLabel(const QString& text, const QString& objectName, QWidget* parent);
 // The centred secondary text a page shows instead of an empty list.
 QLabel* emptyLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+// One line of an empty state; no style keeps the page's default font.
+struct EmptyLine {
+    QString text;
+    QString objectName;
+    std::optional<TextStyle> style;
+};
+// The block a page shows instead of an empty list: a symbol label named "emptySymbol" (the page
+// sets its picture) above centred secondary lines, in the middle of the widget "emptyState".
+QWidget* emptyState(const QList<EmptyLine>& lines, QWidget* parent);
 
 // A frameless list of painted rows over `model`: no selection, smooth scrolling, no sideways
 // scroll bar.
