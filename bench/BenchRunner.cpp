@@ -194,12 +194,6 @@ void Bench::startup(std::vector<Figure>& figures) {
     figure.ours = median(ours);
     figure.reference = median(reference);
     figures.push_back(figure);
-
-    // The launch sequence shows the main window 0.2 s after it has run, by design.
-    Figure withoutDelay = figure;
-    withoutDelay.name = "  the same less the launch's 0.2 s window delay";
-    *withoutDelay.ours -= 200;
-    figures.push_back(withoutDelay);
 }
 
 void Bench::footprintAndIdle(std::vector<Figure>& figures, bool memory, bool idle) {
