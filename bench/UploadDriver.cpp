@@ -13,8 +13,8 @@
 
 #include "Clock.h"
 #include "core/ApiClient.h"
-#include "files/LocalFile.h"
-#include "files/MimeTypes.h"
+#include "core/LocalFile.h"
+#include "core/MimeTypes.h"
 #include "platform/CredentialStore.h"
 #include "platform/Platform.h"
 #include "platform/linux/SecretServiceCredentialStore.h"

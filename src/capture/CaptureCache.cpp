@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 
 #include "core/ApiClient.h"
+#include "core/LocalFile.h"
 #include "core/PercentEncoding.h"
-#include "files/LocalFile.h"
 
 CaptureCache::CaptureCache(QString directory) : m_directory(std::move(directory)) {}
 

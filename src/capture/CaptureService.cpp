@@ -15,9 +15,9 @@
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
+#include "core/MimeTypes.h"
 #include "core/PercentEncoding.h"
 #include "core/Preferences.h"
-#include "files/MimeTypes.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileDialogs.h"
 #include "platform/Pasteboard.h"

@@ -2,8 +2,8 @@
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
-#include "files/LocalFile.h"
-#include "files/MimeTypes.h"
+#include "core/LocalFile.h"
+#include "core/MimeTypes.h"
 #include "platform/FileDialogs.h"
 #include "platform/HostInfo.h"
 #include "platform/Platform.h"

@@ -4,9 +4,9 @@
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
+#include "core/LocalFile.h"
+#include "core/MimeTypes.h"
 #include "core/PercentEncoding.h"
-#include "files/LocalFile.h"
-#include "files/MimeTypes.h"
 #include "platform/FileDialogs.h"
 #include "platform/Platform.h"
 

@@ -8,23 +8,15 @@
 #include "shares/ShareService.h"
 #include "support/Await.h"
 #include "support/FakeServiceBackend.h"
+#include "support/SampleRecords.h"
 
 namespace {
 
 using testing_support::await;
 using testing_support::FakeServiceBackend;
 using testing_support::RecordedRequest;
+using testing_support::sampleShare;
 using testing_support::ScriptedResponse;
-
-ShareItem share(const QString& id, bool active = true) {
-    ShareItem item;
-    item.id = id;
-    item.slug = QStringLiteral("slug-") + id;
-    item.isActive = active;
-    item.createdAt = QStringLiteral("2024-05-01T10:00:00Z");
-    item.updatedAt = item.createdAt;
-    return item;
-}
 
 QJsonObject shareJson(const QString& id) {
     return {{QStringLiteral("id"), id},
@@ -111,7 +103,7 @@ TEST_F(ShareServiceTest, StopsWithoutPaginationOrAtAnEmptyPage) {
 }
 
 TEST_F(ShareServiceTest, AFailedPageKeepsTheListFromBeforeTheLoad) {
-    const QList<ShareItem> before{share(QStringLiteral("old"))};
+    const QList<ShareItem> before{sampleShare(QStringLiteral("old"))};
     AppState::shared().setShares(before);
     servePages([](int number) {
         return number == 2 ? FakeServiceBackend::failure(500) : page(number, 100, 3);
@@ -123,8 +115,9 @@ TEST_F(ShareServiceTest, AFailedPageKeepsTheListFromBeforeTheLoad) {
 }
 
 TEST_F(ShareServiceTest, ToggleSendsTheNewStateAndPatchesTheFirstMatchInPlace) {
-    const QList<ShareItem> before{share(QStringLiteral("a")), share(QStringLiteral("b")),
-                                  share(QStringLiteral("b"))};
+    const QList<ShareItem> before{sampleShare(QStringLiteral("a")),
+                                  sampleShare(QStringLiteral("b")),
+                                  sampleShare(QStringLiteral("b"))};
     AppState::shared().setShares(before);
     backend.server.respond(FakeServiceBackend::ok(QJsonObject{{QStringLiteral("updated"), true}}));
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -151,7 +144,7 @@ TEST_F(ShareServiceTest, ToggleSendsTheNewStateAndPatchesTheFirstMatchInPlace) {
 }
 
 TEST_F(ShareServiceTest, ToggleOfAnUnlistedIdOrAFailureChangesNothing) {
-    const QList<ShareItem> before{share(QStringLiteral("a"))};
+    const QList<ShareItem> before{sampleShare(QStringLiteral("a"))};
     AppState::shared().setShares(before);
     backend.server.respond(FakeServiceBackend::ok(QJsonObject{{QStringLiteral("updated"), true}}));
     await(shares.toggleActive(QStringLiteral("gone"), true));
@@ -165,8 +158,9 @@ TEST_F(ShareServiceTest, ToggleOfAnUnlistedIdOrAFailureChangesNothing) {
 }
 
 TEST_F(ShareServiceTest, DeleteRemovesEveryShareWithTheIdOrNothingOnFailure) {
-    const QList<ShareItem> before{share(QStringLiteral("a")), share(QStringLiteral("b")),
-                                  share(QStringLiteral("a"))};
+    const QList<ShareItem> before{sampleShare(QStringLiteral("a")),
+                                  sampleShare(QStringLiteral("b")),
+                                  sampleShare(QStringLiteral("a"))};
     AppState::shared().setShares(before);
     backend.server.respond(FakeServiceBackend::ok());
     await(shares.deleteShare(QStringLiteral("a")));

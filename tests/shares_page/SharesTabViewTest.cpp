@@ -15,26 +15,18 @@
 #include "support/FakePasteboard.h"
 #include "support/FakeServiceBackend.h"
 #include "support/QtPrinters.h"
+#include "support/SampleRecords.h"
 #include "ui/PageKit.h"
 #include "ui/RowActionDelegate.h"
 
 namespace {
 
 using testing_support::FakeServiceBackend;
+using testing_support::sampleShare;
 using testing_support::waitUntil;
 using Status = SharesTabView::Status;
 
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2024-06-01T12:00:00Z"), Qt::ISODate);
-
-ShareItem share(const QString& id, bool active = true) {
-    ShareItem item;
-    item.id = id;
-    item.slug = QStringLiteral("slug-") + id;
-    item.isActive = active;
-    item.createdAt = QStringLiteral("2024-05-01T10:00:00Z");
-    item.updatedAt = item.createdAt;
-    return item;
-}
 
 QJsonObject shareJson(const ShareItem& item) {
     QJsonObject json{{QStringLiteral("id"), item.id},
@@ -68,7 +60,7 @@ class ShareStatusTest : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(ShareStatusTest, FirstMatchingRuleDecides) {
     const StatusCase& row = GetParam();
-    ShareItem item = share(QStringLiteral("1"), row.active);
+    ShareItem item = sampleShare(QStringLiteral("1"), row.active);
     item.expiresAt = row.expiresAt;
     item.maxDownloads = row.maxDownloads;
     item.downloadCount = row.downloadCount;
@@ -112,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShareStatusColour, FollowsTheStatus) {
     using PageKit::SystemColor;
-    ShareItem item = share(QStringLiteral("1"), false);
+    ShareItem item = sampleShare(QStringLiteral("1"), false);
     item.expiresAt = kPast;
     EXPECT_EQ(SharesTabView::statusColor(item, kNow), PageKit::systemColor(SystemColor::gray));
     item.isActive = true;
@@ -172,7 +164,7 @@ TEST_F(SharesPageTest, EmptyListShowsNoShares) {
 }
 
 TEST_F(SharesPageTest, CopyPutsTheFullLinkOnTheClipboard) {
-    serve({share(QStringLiteral("a")), share(QStringLiteral("b"))});
+    serve({sampleShare(QStringLiteral("a")), sampleShare(QStringLiteral("b"))});
     open();
     EXPECT_EQ(list()->model()->rowCount(), 2);
     clickAction(1, QStringLiteral("copy"));
@@ -183,7 +175,7 @@ TEST_F(SharesPageTest, CopyPutsTheFullLinkOnTheClipboard) {
 }
 
 TEST_F(SharesPageTest, ToggleSendsTheOppositeStateAndDeleteRemovesTheRow) {
-    serve({share(QStringLiteral("a")), share(QStringLiteral("b"), false)});
+    serve({sampleShare(QStringLiteral("a")), sampleShare(QStringLiteral("b"), false)});
     open();
     backend.server.respond(FakeServiceBackend::ok(QJsonObject{{QStringLiteral("updated"), true}}));
     clickAction(1, QStringLiteral("toggle"));
@@ -200,7 +192,7 @@ TEST_F(SharesPageTest, ToggleSendsTheOppositeStateAndDeleteRemovesTheRow) {
 }
 
 TEST_F(SharesPageTest, ToggleIconAndHelpFollowTheLinkState) {
-    serve({share(QStringLiteral("a")), share(QStringLiteral("b"), false)});
+    serve({sampleShare(QStringLiteral("a")), sampleShare(QStringLiteral("b"), false)});
     open();
     const auto toggleOf = [this](int row) {
         const QModelIndex index = list()->model()->index(row, 0);
@@ -218,7 +210,7 @@ TEST_F(SharesPageTest, ToggleIconAndHelpFollowTheLinkState) {
 TEST_F(SharesPageTest, ReloadKeepsTheScrollPosition) {
     QList<ShareItem> many;
     for (int i = 0; i < 80; ++i) {
-        many.append(share(QString::number(i)));
+        many.append(sampleShare(QString::number(i)));
     }
     serve(many);
     open();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "files/MimeTypes.h"
+#include "core/MimeTypes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "files/MimeTypes.h"
+#include "core/MimeTypes.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>

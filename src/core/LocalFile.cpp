@@ -1,4 +1,4 @@
-#include "files/LocalFile.h"
+#include "core/LocalFile.h"
 
 #include <QFile>
 #include <QSaveFile>
