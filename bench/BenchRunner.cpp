@@ -172,7 +172,11 @@ double Bench::timeToFirstPaint(const std::string& name) {
             return paintedAt - child.startedAtMs();
         }
     }
-    throw std::runtime_error(name + " printed no first-paint marker within 30 s");
+    // Say how it ended, so that a start that failed can be told apart from a slow one.
+    const Child::Usage usage = child.terminate();
+    throw std::runtime_error(name + " printed no first-paint marker within 30 s (exit status " +
+                             std::to_string(usage.exitStatus) + ", " +
+                             std::to_string(static_cast<long>(usage.wallMs)) + " ms)");
 }
 
 void Bench::startup(std::vector<Figure>& figures) {

@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QStringList>
 
+#include "account/AuthService.h"
+#include "account/KeychainHelper.h"
 #include "app/AppDelegate.h"
 #include "app/BenchMarkers.h"
 #include "app/ShellServices.h"
@@ -13,6 +15,7 @@
 #include "app/TallyhandBrandAsset.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/SecretServiceCredentialStore.h"
 
 namespace {
 
@@ -70,6 +73,10 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+
+    // The stored sign-in decides what the window shows: ask the keyring while Qt starts up.
+    SecretServiceCredentialStore::readAhead(KeychainHelper::shared().service(),
+                                            AuthService::kTokenKey);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tallyhand"));

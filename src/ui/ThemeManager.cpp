@@ -32,8 +32,13 @@ void ThemeManager::setAccent(const QString& accentKey) {
 }
 
 void ThemeManager::setDarkMode(bool isDarkMode) {
-    m_isDarkMode = isDarkMode;
     Preferences::shared().setValue(Preferences::isDarkModeKey, isDarkMode);
+    // The desktop's appearance is asked again each time a window becomes active; restyling every
+    // widget for an answer that changes nothing would cost a noticeable pause each time.
+    if (isDarkMode == m_isDarkMode) {
+        return;
+    }
+    m_isDarkMode = isDarkMode;
     updateColors();
 }
 

@@ -6,7 +6,7 @@
 #include "ui/ThemeColors.h"
 
 // The theme, light/dark flag and accent of the whole program, with the palette they resolve to.
-// Each setter persists at once and announces one change.
+// Each setter persists at once and announces one change (setDarkMode only when the mode changes).
 class ThemeManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString accent READ accent NOTIFY changed)

@@ -153,6 +153,24 @@ TEST_F(KeychainOnSecretService, ProgramReadsWhatSecretToolStored) {
     EXPECT_EQ(keychain().get(key), std::nullopt);
 }
 
+TEST_F(KeychainOnSecretService, AReadAheadIsTakenByTheNextReadUnlessAWriteCameFirst) {
+    const QStringList store =
+        QStringList{QStringLiteral("store"), QStringLiteral("--label=Quillnest")} + attributes();
+    ASSERT_EQ(secretTool(store, "before-start").exitCode, 0);
+    SecretServiceCredentialStore::readAhead(keychain().service(), key);
+    // Another item's read does not take it.
+    EXPECT_EQ(keychain().get(uniqueKey()), std::nullopt);
+    EXPECT_EQ(keychain().get(key), QStringLiteral("before-start"));
+
+    // Taken once: later reads ask the keyring again.
+    ASSERT_EQ(secretTool(store, "changed-outside").exitCode, 0);
+    EXPECT_EQ(keychain().get(key), QStringLiteral("changed-outside"));
+
+    SecretServiceCredentialStore::readAhead(keychain().service(), key);
+    await(keychain().set(QStringLiteral("signed-in-again"), key));
+    EXPECT_EQ(keychain().get(key), QStringLiteral("signed-in-again"));
+}
+
 // A keyring of its own, created and unlocked with a password through gnome-keyring's
 // non-interactive interface, so locking it leaves the default keyring that other tests use alone.
 class OwnKeyring {

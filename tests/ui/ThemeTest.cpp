@@ -137,4 +137,15 @@ TEST(ThemeManager, SettersPersistAndAnnounceOnce) {
               ThemeColors::forTheme(ThemeName::nightOwl, false, QStringLiteral("blue")));
 }
 
+TEST(ThemeManager, TheSameDarkModeAgainIsStoredWithoutARestyle) {
+    ThemeManager& theme = ThemeManager::shared();
+    theme.setDarkMode(true);
+    Preferences::shared().setValue(Preferences::isDarkModeKey, false);
+    QSignalSpy changed(&theme, &ThemeManager::changed);
+    theme.setDarkMode(true);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(Preferences::shared().storedBoolean(Preferences::isDarkModeKey),
+              std::optional<bool>(true));
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/linux/SecretServiceCredentialStore.h"
 
 #include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -79,10 +82,7 @@ QFuture<bool> offUiThread(Call call) {
                              [call, cancellable] { return call(cancellable.get()); });
 }
 
-}  // namespace
-
-CredentialRead SecretServiceCredentialStore::read(const QString& service, const QString& account) {
-    const Attributes attributes = attributesOf(service, account);
+CredentialRead readNow(const Attributes& attributes) {
     GError* error = nullptr;
     // No SECRET_SEARCH_UNLOCK: a lookup must never prompt. Locked items come back still locked.
     GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error,
@@ -113,8 +113,52 @@ CredentialRead SecretServiceCredentialStore::read(const QString& service, const 
     return result;
 }
 
+// The read started by readAhead. Its future comes from std::async, whose last holder waits for
+// the thread: a program that ends before taking the result still lets the read finish first.
+struct PendingRead {
+    Attributes attributes;
+    std::future<CredentialRead> result;
+};
+std::optional<PendingRead>& pendingRead() {
+    static std::optional<PendingRead> pending;
+    return pending;
+}
+
+// Set aside rather than destroyed, as destroying the future would wait for its thread.
+void discardPendingRead() {
+    static std::vector<std::future<CredentialRead>> discarded;
+    std::erase_if(discarded, [](const std::future<CredentialRead>& read) {
+        return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    if (pendingRead()) {
+        discarded.push_back(std::move(pendingRead()->result));
+        pendingRead().reset();
+    }
+}
+
+}  // namespace
+
+void SecretServiceCredentialStore::readAhead(const QString& service, const QString& account) {
+    discardPendingRead();
+    const Attributes attributes = attributesOf(service, account);
+    pendingRead() = PendingRead{attributes, std::async(std::launch::async, readNow, attributes)};
+}
+
+CredentialRead SecretServiceCredentialStore::read(const QString& service, const QString& account) {
+    const Attributes attributes = attributesOf(service, account);
+    if (std::optional<PendingRead>& pending = pendingRead();
+        pending && pending->attributes.service == attributes.service &&
+        pending->attributes.account == attributes.account) {
+        std::future<CredentialRead> result = std::move(pending->result);
+        pending.reset();
+        return result.get();
+    }
+    return readNow(attributes);
+}
+
 QCoro::Task<bool> SecretServiceCredentialStore::store(QString service, QString account,
                                                       QByteArray secret) {
+    discardPendingRead();
     const Attributes attributes = attributesOf(service, account);
     const QByteArray label = QStringLiteral("%1 (%2)").arg(service, account).toUtf8();
     QFuture<bool> stored = offUiThread([attributes, label, secret](GCancellable* cancellable) {
@@ -131,6 +175,7 @@ QCoro::Task<bool> SecretServiceCredentialStore::store(QString service, QString a
 }
 
 QCoro::Task<bool> SecretServiceCredentialStore::remove(QString service, QString account) {
+    discardPendingRead();
     const Attributes attributes = attributesOf(service, account);
     QFuture<bool> removed = offUiThread([attributes](GCancellable* cancellable) {
         GError* error = nullptr;

@@ -6,6 +6,11 @@
 // carry exactly the attributes "service" and "account", so `secret-tool` sees the same items.
 class SecretServiceCredentialStore final : public CredentialStore {
 public:
+    // Starts reading one item on a thread of its own, so that the keyring's round trips overlap
+    // the program's start-up; the next read of that item takes the result. A store or removal
+    // of any item in the meantime discards it. Called from the UI thread, as every member is.
+    static void readAhead(const QString& service, const QString& account);
+
     CredentialRead read(const QString& service, const QString& account) override;
     QCoro::Task<bool> store(QString service, QString account, QByteArray secret) override;
     QCoro::Task<bool> remove(QString service, QString account) override;
