@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <optional>
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -9,6 +11,8 @@
 
 // The program's secrets in the desktop's credential store: one item per key, all under one
 // service name. Failures are silent: a failed read is "no value", a failed write leaves nothing.
+// A value once found is remembered until this helper writes or removes that key: every request
+// reads the token, and a keyring round trip each time would hold up the window.
 class KeychainHelper {
 public:
     static KeychainHelper& shared();
@@ -29,4 +33,6 @@ public:
 
 private:
     KeychainHelper() = default;
+
+    mutable std::map<QString, QByteArray> m_found;
 };

@@ -1,5 +1,7 @@
 #include "app/TallyhandApp.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -9,16 +11,37 @@
 
 namespace {
 
-QWidget* makeWindow(const QString& objectName, const QString& title, QSize size, QWidget* content) {
-    auto* window = new QWidget;
-    window->setObjectName(objectName);
-    window->setWindowTitle(title);
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    window->resize(size);
-    return window;
-}
+// A top-level window whose content may be made the first time it is shown, so that a window the
+// user may never open costs nothing at start-up. Content is made inside the window: a finished
+// widget tree moved into a window would have its style worked out a second time.
+class Window : public QWidget {
+public:
+    Window(const QString& objectName, const QString& title, QSize size) {
+        setObjectName(objectName);
+        setWindowTitle(title);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        resize(size);
+    }
+
+    void setContent(const TallyhandApp::MakeContent& makeContent) {
+        layout()->addWidget(makeContent(this));
+    }
+
+    void setContentOnFirstShow(TallyhandApp::MakeContent makeContent) {
+        m_makeContent = std::move(makeContent);
+    }
+
+    void setVisible(bool visible) override {
+        if (visible && m_makeContent) {
+            setContent(std::exchange(m_makeContent, nullptr));
+        }
+        QWidget::setVisible(visible);
+    }
+
+private:
+    TallyhandApp::MakeContent m_makeContent;
+};
 
 }  // namespace
 
@@ -26,13 +49,19 @@ void TallyhandApp::DeleteLater::operator()(QWidget* widget) const {
     widget->deleteLater();
 }
 
-TallyhandApp::TallyhandApp() : TallyhandApp(new DesktopMainView, new SettingsView) {}
+TallyhandApp::TallyhandApp()
+    : TallyhandApp([](QWidget* window) { return new DesktopMainView(nullptr, window); },
+                   [](QWidget* window) { return new SettingsView(window); }) {}
 
-TallyhandApp::TallyhandApp(QWidget* mainContent, QWidget* preferencesContent)
-    : m_mainWindow(
-          makeWindow(QStringLiteral("mainWindow"), kMainWindowTitle, kMainWindowSize, mainContent)),
-      m_preferencesWindow(makeWindow(QStringLiteral("preferencesWindow"), kPreferencesWindowTitle,
-                                     kPreferencesWindowSize, preferencesContent)) {}
+TallyhandApp::TallyhandApp(const MakeContent& makeMainContent, MakeContent makePreferencesContent) {
+    auto* main = new Window(QStringLiteral("mainWindow"), kMainWindowTitle, kMainWindowSize);
+    m_mainWindow.reset(main);
+    main->setContent(makeMainContent);
+    auto* preferences = new Window(QStringLiteral("preferencesWindow"), kPreferencesWindowTitle,
+                                   kPreferencesWindowSize);
+    m_preferencesWindow.reset(preferences);
+    preferences->setContentOnFirstShow(std::move(makePreferencesContent));
+}
 
 TallyhandApp::~TallyhandApp() = default;
 

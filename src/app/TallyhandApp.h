@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QList>
@@ -10,8 +11,8 @@ class QAction;
 class QWidget;
 
 // The program's two windows, created hidden: the main window (found by its title, content
-// DesktopMainView) and the preferences window (SettingsView). Both stay alive while the program
-// runs; closing one only hides it.
+// DesktopMainView) and the preferences window (SettingsView, made when first shown). Both stay
+// alive while the program runs; closing one only hides it.
 class TallyhandApp {
 public:
     static inline const QString kMainWindowTitle = QStringLiteral("quillNest");
@@ -21,8 +22,12 @@ public:
 
     // With the program's own content: DesktopMainView and SettingsView.
     TallyhandApp();
-    // With other content (tests of the shell alone); the windows take ownership.
-    TallyhandApp(QWidget* mainContent, QWidget* preferencesContent);
+    // Makes a window's content as a child of that window.
+    using MakeContent = std::function<QWidget*(QWidget* window)>;
+
+    // With other content (tests of the shell alone). The main window's content is made at once,
+    // the preferences window's when that window is first shown.
+    TallyhandApp(const MakeContent& makeMainContent, MakeContent makePreferencesContent);
     ~TallyhandApp();
 
     QWidget& mainWindow() const { return *m_mainWindow; }

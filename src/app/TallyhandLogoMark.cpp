@@ -1,11 +1,16 @@
 #include "app/TallyhandLogoMark.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QtMath>
 
 #include "app/TallyhandBrandAsset.h"
 
 TallyhandLogoMark::TallyhandLogoMark(int size, QWidget* parent)
-    : TallyhandLogoMark(size, TallyhandBrandAsset::cachedLogo(), parent) {}
+    : TallyhandLogoMark(size, std::nullopt, parent) {
+    m_ownLogo = true;
+    setMarkSize(size);
+}
 
 TallyhandLogoMark::TallyhandLogoMark(int size, std::optional<QImage> logo, QWidget* parent)
     : QWidget(parent), m_logo(std::move(logo)) {
@@ -16,6 +21,10 @@ TallyhandLogoMark::TallyhandLogoMark(int size, std::optional<QImage> logo, QWidg
 
 void TallyhandLogoMark::setMarkSize(int size) {
     m_size = size;
+    if (m_ownLogo) {
+        const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+        m_logo = TallyhandBrandAsset::logo(qCeil(size * ratio));
+    }
     setFixedSize(size, size);
     update();
 }

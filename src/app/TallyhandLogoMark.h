@@ -13,7 +13,7 @@ class TallyhandLogoMark : public QWidget {
 
 public:
     explicit TallyhandLogoMark(int size, QWidget* parent = nullptr);
-    // With a given logo instead of the program's own (nothing: the fallback).
+    // With a given logo instead of the program's own renderings (nothing: the fallback).
     TallyhandLogoMark(int size, std::optional<QImage> logo, QWidget* parent = nullptr);
 
     int markSize() const { return m_size; }
@@ -26,5 +26,6 @@ protected:
 
 private:
     int m_size = 0;
+    bool m_ownLogo = false;  // picks the program's rendering that fits each size
     std::optional<QImage> m_logo;
 };

@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
     }
 
     useIconTheme();
-    const std::optional<QImage> logo = TallyhandBrandAsset::statusBarImage(256);
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("tallyhand"), logo ? QIcon(QPixmap::fromImage(*logo)) : QIcon()));
+    // The compiled-in logo, the same artwork as the installed icon: asking the icon theme for it
+    // would read every theme's index before the window could open.
+    QApplication::setWindowIcon(TallyhandBrandAsset::windowIcon());
 
     installLinuxPlatform();
     TallyhandApp app;

@@ -183,8 +183,7 @@ void DesktopMainView::selectPage(DesktopPage page) {
 
 void DesktopMainView::showPage() {
     removePage();
-    m_page = PageFactory::create(m_selectedPage);
-    m_page->setParent(m_pageArea->parentWidget());
+    m_page = PageFactory::create(m_selectedPage, m_pageArea->parentWidget());
     m_pageArea->addWidget(m_page);
     m_pageTitle->setText(DesktopPages::title(m_selectedPage));
 }

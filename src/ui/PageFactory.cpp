@@ -14,76 +14,75 @@
 
 namespace PageFactory {
 
-QWidget* create(DesktopPage page) {
+QWidget* create(DesktopPage page, QWidget* parent) {
     QWidget* view = nullptr;
     switch (page) {
         case DesktopPage::captures:
-            view = capturesPage();
+            view = capturesPage(parent);
             break;
         case DesktopPage::clipboard:
-            view = clipboardPage();
+            view = clipboardPage(parent);
             break;
         case DesktopPage::notes:
-            view = notesPage();
+            view = notesPage(parent);
             break;
         case DesktopPage::snippets:
-            view = templatesPage();
+            view = templatesPage(parent);
             break;
         case DesktopPage::tools:
-            view = toolsPage();
+            view = toolsPage(parent);
             break;
         case DesktopPage::fileDrop:
-            view = fileDropPage();
+            view = fileDropPage(parent);
             break;
         case DesktopPage::files:
-            view = filesPage();
+            view = filesPage(parent);
             break;
         case DesktopPage::shares:
-            view = sharesPage();
+            view = sharesPage(parent);
             break;
         case DesktopPage::settings:
-            view = settingsPage();
+            view = settingsPage(parent);
             break;
     }
     view->setProperty("desktopPage", DesktopPages::rawValue(page));
     return view;
 }
 
-// The feature pages arrive with their features; until then the page area stays empty.
-QWidget* capturesPage() {
-    return new CaptureTabView;
+QWidget* capturesPage(QWidget* parent) {
+    return new CaptureTabView(parent);
 }
 
-QWidget* clipboardPage() {
-    return new ClipboardTabView;
+QWidget* clipboardPage(QWidget* parent) {
+    return new ClipboardTabView(parent);
 }
 
-QWidget* notesPage() {
-    return new NotesTabView;
+QWidget* notesPage(QWidget* parent) {
+    return new NotesTabView(parent);
 }
 
-QWidget* templatesPage() {
-    return new TemplatesTabView;
+QWidget* templatesPage(QWidget* parent) {
+    return new TemplatesTabView(parent);
 }
 
-QWidget* toolsPage() {
-    return new ToolsPlaceholderView;
+QWidget* toolsPage(QWidget* parent) {
+    return new ToolsPlaceholderView(parent);
 }
 
-QWidget* fileDropPage() {
-    return new DropTabView;
+QWidget* fileDropPage(QWidget* parent) {
+    return new DropTabView(parent);
 }
 
-QWidget* filesPage() {
-    return new FilesTabView;
+QWidget* filesPage(QWidget* parent) {
+    return new FilesTabView(parent);
 }
 
-QWidget* sharesPage() {
-    return new SharesTabView;
+QWidget* sharesPage(QWidget* parent) {
+    return new SharesTabView(parent);
 }
 
-QWidget* settingsPage() {
-    return new SettingsPanelView;
+QWidget* settingsPage(QWidget* parent) {
+    return new SettingsPanelView(parent);
 }
 
 }  // namespace PageFactory

@@ -148,27 +148,34 @@ TEST_F(KeychainOnSecretService, ProgramReadsWhatSecretToolStored) {
     EXPECT_EQ(keychain().get(key), QStringLiteral("stored-by-tool"));
 
     // Bytes that are not UTF-8 text are found, but give no value.
-    ASSERT_EQ(secretTool(store, QByteArray("\xff\xfe-token", 8)).exitCode, 0);
-    EXPECT_EQ(keychain().read(key).status, CredentialRead::Status::found);
-    EXPECT_EQ(keychain().get(key), std::nullopt);
+    const QString other = uniqueKey();
+    const QStringList storeOther = QStringList{
+        QStringLiteral("store"), QStringLiteral("--label=Quillnest"), QStringLiteral("service"),
+        keychain().service(),    QStringLiteral("account"),           other};
+    ASSERT_EQ(secretTool(storeOther, QByteArray("\xff\xfe-token", 8)).exitCode, 0);
+    EXPECT_EQ(keychain().read(other).status, CredentialRead::Status::found);
+    EXPECT_EQ(keychain().get(other), std::nullopt);
+    await(keychain().remove(other));
 }
 
 TEST_F(KeychainOnSecretService, AReadAheadIsTakenByTheNextReadUnlessAWriteCameFirst) {
     const QStringList store =
         QStringList{QStringLiteral("store"), QStringLiteral("--label=Quillnest")} + attributes();
     ASSERT_EQ(secretTool(store, "before-start").exitCode, 0);
-    SecretServiceCredentialStore::readAhead(keychain().service(), key);
+    SecretServiceCredentialStore credentials;
+    const QString service = keychain().service();
+    SecretServiceCredentialStore::readAhead(service, key);
     // Another item's read does not take it.
-    EXPECT_EQ(keychain().get(uniqueKey()), std::nullopt);
-    EXPECT_EQ(keychain().get(key), QStringLiteral("before-start"));
+    EXPECT_EQ(credentials.read(service, uniqueKey()).status, CredentialRead::Status::notFound);
+    EXPECT_EQ(credentials.read(service, key).secret, QByteArray("before-start"));
 
     // Taken once: later reads ask the keyring again.
     ASSERT_EQ(secretTool(store, "changed-outside").exitCode, 0);
-    EXPECT_EQ(keychain().get(key), QStringLiteral("changed-outside"));
+    EXPECT_EQ(credentials.read(service, key).secret, QByteArray("changed-outside"));
 
-    SecretServiceCredentialStore::readAhead(keychain().service(), key);
-    await(keychain().set(QStringLiteral("signed-in-again"), key));
-    EXPECT_EQ(keychain().get(key), QStringLiteral("signed-in-again"));
+    SecretServiceCredentialStore::readAhead(service, key);
+    await(credentials.remove(service, key));
+    EXPECT_EQ(credentials.read(service, key).status, CredentialRead::Status::notFound);
 }
 
 // A keyring of its own, created and unlocked with a password through gnome-keyring's
@@ -248,7 +255,8 @@ TEST_F(KeychainOnSecretService, LockedKeyringReadsAsLockedNotAsEmpty) {
                     QStringLiteral("--collection=") + keyring.path()} +
         attributes();
     ASSERT_EQ(secretTool(store, "hidden-token").exitCode, 0);
-    ASSERT_EQ(keychain().get(key), QStringLiteral("hidden-token"));
+    ASSERT_EQ(SecretServiceCredentialStore().read(keychain().service(), key).secret,
+              QByteArray("hidden-token"));
 
     ASSERT_TRUE(keyring.lock());
 
@@ -266,6 +274,23 @@ protected:
     std::shared_ptr<FakeCredentialStore> fake = std::make_shared<FakeCredentialStore>();
     const QString key = QStringLiteral("session_token");
 };
+
+TEST_F(KeychainOnFakeStore, AFoundValueIsReadOnceUntilTheHelperChangesIt) {
+    KeychainHelper& keychain = KeychainHelper::shared();
+    fake->items[{keychain.service(), key}] = "token";
+    fake->locked = true;
+    EXPECT_EQ(keychain.get(key), std::nullopt);
+    fake->locked = false;
+    EXPECT_EQ(keychain.get(key), QStringLiteral("token"));
+    EXPECT_EQ(keychain.get(key), QStringLiteral("token"));
+    EXPECT_EQ(fake->reads, 2) << "a locked answer is not kept, a found value is";
+
+    await(keychain.set(QStringLiteral("new-token"), key));
+    EXPECT_EQ(keychain.get(key), QStringLiteral("new-token"));
+    await(keychain.remove(key));
+    EXPECT_EQ(keychain.get(key), std::nullopt);
+    EXPECT_EQ(fake->reads, 4);
+}
 
 TEST_F(KeychainOnFakeStore, LockedOrUnavailableStoreGivesNoValue) {
     fake->items[{KeychainHelper::shared().service(), key}] = "token";

@@ -53,9 +53,19 @@ TEST(XdgAutostart, DefaultsToTheUsersAutostartFolder) {
                   QStringLiteral("/autostart/tallyhand.desktop"));
 }
 
+TEST(BrandAsset, EachSizeIsDrawnFromTheSmallestRenderingThatCoversIt) {
+    const std::pair<int, int> cases[] = {{1, 16},   {16, 16},   {17, 22},  {36, 48},
+                                         {65, 128}, {200, 256}, {999, 256}};
+    for (const auto& [pixels, rendering] : cases) {
+        const std::optional<QImage>& logo = TallyhandBrandAsset::logo(pixels);
+        ASSERT_TRUE(logo.has_value()) << pixels;
+        EXPECT_EQ(logo->size(), QSize(rendering, rendering)) << pixels;
+    }
+    EXPECT_EQ(TallyhandBrandAsset::windowIcon().availableSizes(),
+              (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+}
+
 TEST(BrandAsset, TheTrayImageIsTheLogoScaledToSize) {
-    const std::optional<QImage>& logo = TallyhandBrandAsset::cachedLogo();
-    ASSERT_TRUE(logo.has_value());
     const std::optional<QImage> image = TallyhandBrandAsset::statusBarImage(18, 2.0);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(36, 36));

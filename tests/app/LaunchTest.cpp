@@ -104,12 +104,20 @@ TEST_F(Launch, TheTrayShowsTheLogoAndAClickBringsBackTheMainWindow) {
     EXPECT_TRUE(main.isVisible());
 }
 
-TEST_F(Launch, TheTrayMenuOpensThePreferencesWindow) {
+TEST_F(Launch, TheTrayMenuOpensThePreferencesWindowMadeWhenFirstShown) {
     launch();
+    EXPECT_EQ(preferencesContentMade, 0);
     QAction* preferences = statusItem->action(QStringLiteral("Preferences…"));
     ASSERT_NE(preferences, nullptr);
     preferences->trigger();
     EXPECT_TRUE(app->preferencesWindow().isVisible());
+    app->preferencesWindow().close();
+    preferences->trigger();
+    EXPECT_EQ(preferencesContentMade, 1);
+    const QList<QWidget*> content =
+        app->preferencesWindow().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(content.size(), 1);
+    EXPECT_TRUE(content.first()->isVisible());
     EXPECT_FALSE(preferences->shortcut().isEmpty());
     EXPECT_NE(statusItem->action(QStringLiteral("Quit")), nullptr);
 }

@@ -76,7 +76,11 @@ protected:
         Platform::install<StatusItem>(statusItem);
         Preferences::shared().setValue(Preferences::apiBaseURLKey, server.baseUrl());
         // The shell alone: the pages have tests of their own.
-        app = std::make_unique<TallyhandApp>(new QWidget, new QWidget);
+        app = std::make_unique<TallyhandApp>([](QWidget* window) { return new QWidget(window); },
+                                             [this](QWidget* window) {
+                                                 ++preferencesContentMade;
+                                                 return new QWidget(window);
+                                             });
     }
 
     // Platform implementations may hold display resources: released while the application lives.
@@ -98,5 +102,6 @@ protected:
     std::shared_ptr<FakeStatusItem> statusItem = std::make_shared<FakeStatusItem>();
     ServiceLog services;
     std::unique_ptr<TallyhandApp> app;
+    int preferencesContentMade = 0;
     std::unique_ptr<AppDelegate> launched;
 };

@@ -31,8 +31,7 @@ protected:
     }
 
     void signIn(const QString& token) {
-        store->items[{KeychainHelper::shared().service(), QStringLiteral("session_token")}] =
-            token.toUtf8();
+        await(KeychainHelper::shared().set(token, QStringLiteral("session_token")));
     }
 
     LoopbackHttpServer server;
@@ -70,7 +69,7 @@ TEST_F(ApiClientTest, WithoutTokenTheRequestGoesOutWithoutAuthorization) {
     EXPECT_EQ(server.requests()[0].header("Content-Type"), "application/json");
 }
 
-TEST_F(ApiClientTest, TheTokenIsReadAfreshForEveryRequest) {
+TEST_F(ApiClientTest, EachRequestCarriesTheTokenOfTheLatestSignIn) {
     signIn(QStringLiteral("first"));
     await(api.get<QList<NoteItem>>(QStringLiteral("/notes")));
     signIn(QStringLiteral("second"));
