@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,6 +23,15 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         resize(size);
+        auto* close = new QAction(tr("Close Window"), this);
+        // Ctrl+W everywhere; some platform themes name only Ctrl+F4 as the standard one.
+        QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+        if (const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W); !closeKeys.contains(ctrlW)) {
+            closeKeys.prepend(ctrlW);
+        }
+        close->setShortcuts(closeKeys);
+        connect(close, &QAction::triggered, this, &QWidget::close);
+        addAction(close);
     }
 
     void setContent(const TallyhandApp::MakeContent& makeContent) {

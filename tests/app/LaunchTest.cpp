@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QTest>
 #include <QWidget>
 
 #include "ShellFixture.h"
@@ -139,6 +140,18 @@ TEST_F(Launch, ShowMainWindowPrefersTheWindowTitledQuillNest) {
     app->preferencesWindow().hide();
     delegate.showMainWindow();
     EXPECT_TRUE(app->mainWindow().isVisible());
+}
+
+TEST_F(Launch, CtrlWClosesTheActiveWindowAndTheProgramGoesOn) {
+    launch();
+    QWidget& main = app->mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return main.isVisible(); }));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(&main, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(main.isVisible());
+    statusItem->click();
+    EXPECT_TRUE(main.isVisible());
 }
 
 TEST_F(Launch, WithoutATrayTheLaunchGoesOn) {
