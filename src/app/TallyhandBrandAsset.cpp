@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 
+#include <spng.h>
+
+#include <QFile>
 #include <QPainter>
 #include <QPixmap>
 #include <QtMath>
@@ -18,6 +22,31 @@ QString renderingPath(int size) {
                        : QStringLiteral(":/brand/icons/tallyhand-%1.png").arg(size);
 }
 
+// Decoded with libspng rather than QImageReader: Qt's reader loads every image-format plugin
+// (and libjpeg) on its first use, which alone costs more than the decoding.
+std::optional<QImage> decodePng(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
+    spng_ihdr header{};
+    size_t decodedSize = 0;
+    if (!context || spng_set_png_buffer(context.get(), bytes.constData(), bytes.size()) != 0 ||
+        spng_get_ihdr(context.get(), &header) != 0 || header.width > 4096 || header.height > 4096 ||
+        spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &decodedSize) != 0) {
+        return std::nullopt;
+    }
+    QImage image(static_cast<int>(header.width), static_cast<int>(header.height),
+                 QImage::Format_RGBA8888);
+    if (image.isNull() || static_cast<size_t>(image.sizeInBytes()) != decodedSize ||
+        spng_decode_image(context.get(), image.bits(), decodedSize, SPNG_FMT_RGBA8, 0) != 0) {
+        return std::nullopt;
+    }
+    return image;
+}
+
 }  // namespace
 
 namespace TallyhandBrandAsset {
@@ -29,12 +58,7 @@ const std::optional<QImage>& logo(int pixels) {
     const int size = fitting != std::end(kRenderingSizes) ? *fitting : kRenderingSizes[7];
     auto found = loaded.find(size);
     if (found == loaded.end()) {
-        // Named, so that the reader does not load every image plugin to guess the format.
-        QImage image(renderingPath(size), "PNG");
-        found = loaded
-                    .emplace(size, image.isNull() ? std::nullopt
-                                                  : std::optional<QImage>(std::move(image)))
-                    .first;
+        found = loaded.emplace(size, decodePng(renderingPath(size))).first;
     }
     return found->second;
 }

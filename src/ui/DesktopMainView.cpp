@@ -73,8 +73,6 @@ DesktopMainView::DesktopMainView(std::shared_ptr<SystemAppearance> systemAppeara
     ThemeStyle::applyThemed(this);
 
     m_stack = new QStackedLayout(this);
-    m_login = new DesktopLoginView(this);
-    m_stack->addWidget(m_login);
     m_workspace = buildWorkspace();
     m_stack->addWidget(m_workspace);
 
@@ -154,16 +152,22 @@ QWidget* DesktopMainView::buildTopBar() {
 }
 
 bool DesktopMainView::showsWorkspace() const {
-    return m_stack->currentWidget() == m_workspace;
+    return m_shownSignedIn.value_or(false);
 }
 
 void DesktopMainView::showSignInState() {
     const bool signedIn = AuthService::shared().isAuthenticated();
-    if (signedIn == showsWorkspace()) {
+    if (m_shownSignedIn == signedIn) {
         return;
     }
+    m_shownSignedIn = signedIn;
     ++m_workspaceGeneration;
     if (!signedIn) {
+        // Made when first needed: most launches start signed in.
+        if (m_login == nullptr) {
+            m_login = new DesktopLoginView(this);
+            m_stack->addWidget(m_login);
+        }
         m_stack->setCurrentWidget(m_login);
         removePage();
         return;

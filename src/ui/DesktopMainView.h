@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -71,6 +72,7 @@ private:
     QWidget* m_page = nullptr;
     DesktopPage m_selectedPage = DesktopPage::captures;
     bool m_shownOnce = false;
+    std::optional<bool> m_shownSignedIn;  // what the window shows: nothing yet, workspace, sign-in
     // Bumped whenever the workspace appears or goes: a preload of an earlier appearance stops.
     quint64 m_workspaceGeneration = 0;
 };
