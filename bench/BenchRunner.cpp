@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -163,6 +164,46 @@ private:
 
 const std::string kMarker = "tallyhand-bench first-paint ";
 
+// Waits for the first paint of `client`'s main window, then closes it with Ctrl+W as a user
+// would; true once no window titled "quillNest" is visible any more.
+bool closeMainWindow(Child& client) {
+    bool painted = false;
+    while (!painted) {
+        const auto line = client.readLine(30000);
+        if (!line) {
+            return false;
+        }
+        painted = line->rfind(kMarker, 0) == 0;
+    }
+    // xdotool reports no match with a failing status.
+    const auto visibleWindow = []() -> std::optional<std::string> {
+        try {
+            const std::string found =
+                runChecked({"xdotool", "search", "--onlyvisible", "--name", "^quillNest$"});
+            return found.substr(0, found.find('\n'));
+        } catch (const std::runtime_error&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<std::string> window = visibleWindow();
+    if (!window) {
+        return false;
+    }
+    try {
+        runChecked(
+            {"xdotool", "windowfocus", "--sync", *window, "key", "--clearmodifiers", "ctrl+w"});
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!visibleWindow()) {
+            return true;
+        }
+        sleepMs(100);
+    }
+    return false;
+}
+
 double Bench::timeToFirstPaint(const std::string& name) {
     Child child({program(name)}, {"TALLYHAND_BENCH_MARKERS=1"});
     while (const auto line = child.readLine(30000)) {
@@ -202,21 +243,31 @@ void Bench::startup(std::vector<Figure>& figures) {
 
 void Bench::footprintAndIdle(std::vector<Figure>& figures, bool memory, bool idle) {
     const bool underLoad = busyCores() > kBusyCores;
-    Child client({program("tallyhand")});
+    const double startedAt = monotonicMs();
+    Child client({program("tallyhand")}, {"TALLYHAND_BENCH_MARKERS=1"});
     std::optional<Child> reference;
     if (memory) {
         reference.emplace(std::vector<std::string>{program("bench_minimal_window")});
     }
-    sleepMs(5000);
+    // The program then waits in the tray with its window closed, as the user leaves it.
+    const bool closed = closeMainWindow(client);
+    sleepMs(startedAt + 5000 - monotonicMs());
     if (memory) {
-        figures.push_back(Figure{.name = "resident memory 5 s after start, signed in, empty lists",
-                                 .unit = "MiB",
-                                 .ours = client.residentMiB(),
-                                 .reference = reference->residentMiB(),
-                                 .maxRatio = 1.3,
-                                 .maxValue = 35,
-                                 .target = "≤ 1.3× and ≤ 35 MiB",
-                                 .underLoad = underLoad});
+        Figure figure{.name =
+                          "resident memory 5 s after start, window closed, signed in, "
+                          "empty lists",
+                      .unit = "MiB",
+                      .ours = client.residentMiB(),
+                      .reference = reference->residentMiB(),
+                      .maxRatio = 1.3,
+                      .maxValue = 35,
+                      .target = "≤ 1.3× and ≤ 35 MiB",
+                      .underLoad = underLoad};
+        if (!closed) {
+            figure.problem = "the main window could not be closed with Ctrl+W";
+            figure.ours.reset();
+        }
+        figures.push_back(figure);
         reference->terminate();
     }
     if (idle) {
