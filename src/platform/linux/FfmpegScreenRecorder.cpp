@@ -1,12 +1,17 @@
 #include "platform/linux/FfmpegScreenRecorder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <QFile>
@@ -334,11 +339,73 @@ std::optional<Mp4Writer> openWriter(const QString& path, const AVCodecContext& e
     }
 }
 
-// Grabs, converts, encodes and writes frames until a stop is asked for; at least one, so that
-// even a stop right after the start leaves a movie.
-void film(ScreenGrabber& grabber, FrameConverter& converter, H264Encoder& encoder,
-          Mp4Writer& writer, const std::atomic<bool>& stopRequested) {
-    const auto write = [&writer](AVPacket& packet) { writer.write(packet); };
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+
+// Converted frames on their way from the grabbing thread to the encoder. A short stall of the
+// encoder or the disk is absorbed here instead of delaying the next grab, which x11grab would
+// then make up for with a burst of frames and leave a gap in the movie.
+class FrameQueue {
+public:
+    // The frames a stall may take before grabbing waits: about a quarter of a second.
+    static constexpr size_t kCapacity = 8;
+
+    // False when the encoder gave up, so there is no point in grabbing on.
+    bool push(FramePtr frame) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_abandoned || m_frames.size() < kCapacity; });
+        if (m_abandoned) {
+            return false;
+        }
+        m_frames.push_back(std::move(frame));
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Nothing once grabbing has ended and every frame has been taken.
+    FramePtr pop() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || !m_frames.empty(); });
+        if (m_frames.empty()) {
+            return nullptr;
+        }
+        FramePtr frame = std::move(m_frames.front());
+        m_frames.pop_front();
+        m_changed.notify_all();
+        return frame;
+    }
+
+    // Grabbing has ended, with `failure` when it broke off.
+    void close(std::exception_ptr failure) {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_failure = std::move(failure);
+        m_changed.notify_all();
+    }
+
+    void abandon() {
+        const std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_changed.notify_all();
+    }
+
+    std::exception_ptr failure() {
+        const std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<FramePtr> m_frames;
+    bool m_closed = false;
+    bool m_abandoned = false;
+    std::exception_ptr m_failure;
+};
+
+// Grabs and converts frames until a stop is asked for; at least one, so that even a stop right
+// after the start leaves a movie.
+void grabFrames(ScreenGrabber& grabber, FrameConverter& converter, FrameQueue& queue,
+                const std::atomic<bool>& stopRequested) {
     int64_t firstCapture = AV_NOPTS_VALUE;
     int64_t lastPts = -kFrameDuration;
     do {
@@ -352,8 +419,45 @@ void film(ScreenGrabber& grabber, FrameConverter& converter, H264Encoder& encode
             av_rescale_q(raw.pts - firstCapture, grabber.timeBase(), kTimeBase);
         const int64_t pts = std::max(captured, lastPts + kFrameDuration);
         lastPts = pts;
-        encoder.encode(converter.convert(raw, pts), write);
+        // A reference to the converted picture: the converter writes the next one elsewhere.
+        FramePtr frame(av_frame_alloc());
+        if (!frame) {
+            throw std::bad_alloc();
+        }
+        check(av_frame_ref(frame.get(), converter.convert(raw, pts)), "no memory for a frame");
+        if (!queue.push(std::move(frame))) {
+            return;
+        }
     } while (!stopRequested);
+}
+
+// Encodes and writes what a grabbing thread of its own delivers, until a stop is asked for.
+void film(ScreenGrabber& grabber, FrameConverter& converter, H264Encoder& encoder,
+          Mp4Writer& writer, const std::atomic<bool>& stopRequested) {
+    const auto write = [&writer](AVPacket& packet) { writer.write(packet); };
+    FrameQueue queue;
+    std::thread grabbing([&] {
+        std::exception_ptr failure;
+        try {
+            grabFrames(grabber, converter, queue, stopRequested);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        queue.close(failure);
+    });
+    try {
+        while (const FramePtr frame = queue.pop()) {
+            encoder.encode(frame.get(), write);
+        }
+    } catch (...) {
+        queue.abandon();
+        grabbing.join();
+        throw;
+    }
+    grabbing.join();
+    if (const std::exception_ptr failure = queue.failure()) {
+        std::rethrow_exception(failure);
+    }
     encoder.encode(nullptr, write);
 }
 
