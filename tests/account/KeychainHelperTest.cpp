@@ -15,6 +15,7 @@
 
 #include "account/KeychainHelper.h"
 #include "platform/Platform.h"
+#include "platform/linux/HelperFiles.h"
 #include "platform/linux/SecretServiceCredentialStore.h"
 #include "support/Await.h"
 #include "support/FakeCredentialStore.h"
@@ -176,6 +177,28 @@ TEST_F(KeychainOnSecretService, AReadAheadIsTakenByTheNextReadUnlessAWriteCameFi
     SecretServiceCredentialStore::readAhead(service, key);
     await(credentials.remove(service, key));
     EXPECT_EQ(credentials.read(service, key).status, CredentialRead::Status::notFound);
+}
+
+TEST(KeyringHelper, AnswersOnlyItsThreeCommands) {
+    const QString helper = helperFileCandidates(QStringLiteral("tallyhand-keyring")).first();
+    const auto run = [&helper](const QStringList& arguments) {
+        QProcess process;
+        process.start(helper, arguments);
+        process.closeWriteChannel();
+        process.waitForFinished(20000);
+        return std::pair(process.exitCode(), process.readAllStandardOutput());
+    };
+    const QStringList badArguments[] = {
+        {},
+        {QStringLiteral("read"), QStringLiteral("service")},
+        {QStringLiteral("store"), QStringLiteral("service"), QStringLiteral("account")},
+        {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("account")},
+    };
+    for (const QStringList& arguments : badArguments) {
+        EXPECT_EQ(run(arguments).first, 2) << arguments.join(u' ').toStdString();
+    }
+    EXPECT_EQ(run({QStringLiteral("read"), QStringLiteral("com.quillnest.desktop"), uniqueKey()}),
+              std::pair(0, QByteArray("notFound\n")));
 }
 
 // A keyring of its own, created and unlocked with a password through gnome-keyring's

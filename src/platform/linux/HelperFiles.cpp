@@ -1,10 +1,11 @@
 #include "platform/linux/HelperFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 QStringList helperFileCandidates(const QString& fileName) {
-    const QDir programDir(QCoreApplication::applicationDirPath());
+    // The running program's folder, known before the application object exists.
+    const QDir programDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     return {
         QDir::cleanPath(programDir.filePath(fileName)),
         QDir::cleanPath(programDir.filePath(QStringLiteral("../libexec/tallyhand/") + fileName))};

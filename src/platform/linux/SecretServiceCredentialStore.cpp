@@ -1,116 +1,171 @@
 #include "platform/linux/SecretServiceCredentialStore.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <future>
-#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent>
 
-#include <libsecret/secret.h>
+#include "platform/linux/HelperFiles.h"
+
+extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-// A store or clear may wait for a person to answer the keyring's unlock prompt. After this long
-// it gives up (the prompt is dismissed), so a forgotten prompt does not hold a sign-in for ever.
-constexpr auto promptLimit = 120s;
-
-// Matches on "service" and "account" only, never on the schema name, so items written by other
-// tools (secret-tool stores without a schema) are found too.
-const SecretSchema* schema() {
-    static const SecretSchema instance = [] {
-        SecretSchema s{};
-        s.name = "com.quillnest.desktop.Credential";
-        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
-    return &instance;
-}
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using Cancellable = std::shared_ptr<GCancellable>;
+// A lookup never prompts and answers at once; this only guards against a hung keyring.
+constexpr auto readLimit = 25s;
+// A store or removal may wait for a person to answer the keyring's unlock prompt; the helper
+// dismisses a prompt left unanswered for 120 s. This stops a helper that hangs beyond that.
+constexpr auto promptLimit = 130s;
 
 struct Attributes {
-    QByteArray service;
-    QByteArray account;
+    std::string service;
+    std::string account;
 };
 
 Attributes attributesOf(const QString& service, const QString& account) {
-    return {service.toUtf8(), account.toUtf8()};
+    return {service.toStdString(), account.toStdString()};
 }
 
-// True when the call succeeded; clears the error for the next call.
-bool succeeded(GError*& error) {
-    if (error == nullptr) {
-        return true;
-    }
-    g_clear_error(&error);
-    return false;
-}
+struct HelperResult {
+    int exitStatus = -1;  // -1: it could not be run, or it ended by a signal
+    QByteArray output;
+};
 
-// Writes run one at a time and in the order they were asked for: a sign-out's removal followed
-// by a sign-in's store must never swap places.
-QThreadPool& writerThread() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        return created;
+std::string helperPath() {
+    static const std::string path = [] {
+        for (const QString& candidate : helperFileCandidates(QStringLiteral("tallyhand-keyring"))) {
+            if (access(candidate.toLocal8Bit().constData(), X_OK) == 0) {
+                return candidate.toLocal8Bit().toStdString();
+            }
+        }
+        return std::string();
     }();
-    return *pool;
+    return path;
 }
 
-// Runs a keyring call that may prompt on a worker thread, cancelling it once the prompt limit
-// has passed. A plain function, not a coroutine: GCC 12 destroys a temporary lambda passed to a
-// coroutine twice, so callers keep the future in a local and await that.
-template <typename Call>
-QFuture<bool> offUiThread(Call call) {
-    Cancellable cancellable(g_cancellable_new(), GObjectUnref{});
-    QTimer::singleShot(promptLimit, QCoreApplication::instance(),
-                       [cancellable] { g_cancellable_cancel(cancellable.get()); });
-    return QtConcurrent::run(&writerThread(),
-                             [call, cancellable] { return call(cancellable.get()); });
+void closeFd(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+// Runs the keyring helper with `input` on its standard input and collects its standard output;
+// stops it once `limit` has passed. Plain POSIX, not QProcess: it also runs before the
+// application object exists and on worker threads without an event loop.
+HelperResult runHelper(std::vector<std::string> arguments, const QByteArray& input,
+                       Clock::duration limit) {
+    const std::string program = helperPath();
+    if (program.empty()) {
+        return {};
+    }
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
+        closeFd(toChild[0]);
+        closeFd(toChild[1]);
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    closeFd(toChild[0]);
+    closeFd(fromChild[1]);
+    if (spawned != 0) {
+        closeFd(toChild[1]);
+        closeFd(fromChild[0]);
+        return {};
+    }
+    // A secret is a few hundred bytes: it fits the pipe, so writing cannot block.
+    for (qsizetype written = 0; written < input.size();) {
+        const ssize_t count = write(toChild[1], input.constData() + written,
+                                    static_cast<size_t>(input.size() - written));
+        if (count <= 0 && errno != EINTR) {
+            break;
+        }
+        written += count > 0 ? count : 0;
+    }
+    closeFd(toChild[1]);
+
+    HelperResult result;
+    const Clock::time_point deadline = Clock::now() + limit;
+    bool killed = false;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms) {
+            kill(child, SIGKILL);
+            killed = true;
+            break;
+        }
+        pollfd watch{fromChild[0], POLLIN, 0};
+        const int ready = poll(&watch, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t count = ready > 0 ? read(fromChild[0], chunk, sizeof chunk) : 0;
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0 && ready != 0) {
+            break;  // end of output
+        }
+        result.output.append(chunk, count > 0 ? count : 0);
+    }
+    closeFd(fromChild[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitStatus = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 CredentialRead readNow(const Attributes& attributes) {
-    GError* error = nullptr;
-    // No SECRET_SEARCH_UNLOCK: a lookup must never prompt. Locked items come back still locked.
-    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error,
-                                               "service", attributes.service.constData(), "account",
-                                               attributes.account.constData(), nullptr);
-    if (!succeeded(error)) {
+    const HelperResult answer =
+        runHelper({"read", attributes.service, attributes.account}, {}, readLimit);
+    const qsizetype lineEnd = answer.output.indexOf('\n');
+    if (answer.exitStatus != 0 || lineEnd < 0) {
         return {CredentialRead::Status::unavailable, {}};
     }
-    CredentialRead result{CredentialRead::Status::notFound, {}};
-    for (GList* node = items; node != nullptr; node = node->next) {
-        auto* retrievable = SECRET_RETRIEVABLE(node->data);
-        if (SECRET_IS_ITEM(node->data) && secret_item_get_locked(SECRET_ITEM(node->data))) {
-            result.status = CredentialRead::Status::locked;
-            continue;
-        }
-        SecretValue* value = secret_retrievable_retrieve_secret_sync(retrievable, nullptr, &error);
-        if (!succeeded(error) || value == nullptr) {
-            result.status = CredentialRead::Status::unavailable;
-            continue;
-        }
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
-        result = {CredentialRead::Status::found, QByteArray(bytes, static_cast<qsizetype>(length))};
-        secret_value_unref(value);
-        break;
+    const QByteArray status = answer.output.left(lineEnd);
+    if (status == "found") {
+        return {CredentialRead::Status::found, answer.output.mid(lineEnd + 1)};
     }
-    g_list_free_full(items, g_object_unref);
-    return result;
+    if (status == "notFound") {
+        return {CredentialRead::Status::notFound, {}};
+    }
+    if (status == "locked") {
+        return {CredentialRead::Status::locked, {}};
+    }
+    return {CredentialRead::Status::unavailable, {}};
 }
 
 // The read started by readAhead. Its future comes from std::async, whose last holder waits for
@@ -134,6 +189,26 @@ void discardPendingRead() {
         discarded.push_back(std::move(pendingRead()->result));
         pendingRead().reset();
     }
+}
+
+// Writes run one at a time and in the order they were asked for: a sign-out's removal followed
+// by a sign-in's store must never swap places.
+QThreadPool& writerThread() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *pool;
+}
+
+// A write that may prompt, off the UI thread. A plain function, not a coroutine: GCC 12 destroys
+// a temporary lambda passed to a coroutine twice, so callers keep the future in a local and await
+// that.
+QFuture<bool> writeOffUiThread(std::vector<std::string> arguments, QByteArray input) {
+    return QtConcurrent::run(&writerThread(), [arguments, input] {
+        return runHelper(arguments, input, promptLimit).exitStatus == 0;
+    });
 }
 
 }  // namespace
@@ -160,30 +235,16 @@ QCoro::Task<bool> SecretServiceCredentialStore::store(QString service, QString a
                                                       QByteArray secret) {
     discardPendingRead();
     const Attributes attributes = attributesOf(service, account);
-    const QByteArray label = QStringLiteral("%1 (%2)").arg(service, account).toUtf8();
-    QFuture<bool> stored = offUiThread([attributes, label, secret](GCancellable* cancellable) {
-        SecretValue* value = secret_value_new(secret.constData(), secret.size(), "text/plain");
-        GError* error = nullptr;
-        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                          value, cancellable, &error, "service",
-                                          attributes.service.constData(), "account",
-                                          attributes.account.constData(), nullptr);
-        secret_value_unref(value);
-        return succeeded(error);
-    });
+    const std::string label = QStringLiteral("%1 (%2)").arg(service, account).toStdString();
+    QFuture<bool> stored =
+        writeOffUiThread({"store", attributes.service, attributes.account, label}, secret);
     co_return co_await stored;
 }
 
 QCoro::Task<bool> SecretServiceCredentialStore::remove(QString service, QString account) {
     discardPendingRead();
     const Attributes attributes = attributesOf(service, account);
-    QFuture<bool> removed = offUiThread([attributes](GCancellable* cancellable) {
-        GError* error = nullptr;
-        // FALSE without an error only means there was nothing to remove.
-        secret_password_clear_sync(schema(), cancellable, &error, "service",
-                                   attributes.service.constData(), "account",
-                                   attributes.account.constData(), nullptr);
-        return succeeded(error);
-    });
+    QFuture<bool> removed =
+        writeOffUiThread({"remove", attributes.service, attributes.account}, {});
     co_return co_await removed;
 }

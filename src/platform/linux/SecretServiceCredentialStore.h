@@ -2,8 +2,10 @@
 
 #include "platform/CredentialStore.h"
 
-// The desktop's Secret Service (gnome-keyring, KWallet, KeePassXC) through libsecret. Items
-// carry exactly the attributes "service" and "account", so `secret-tool` sees the same items.
+// The desktop's Secret Service (gnome-keyring, KWallet, KeePassXC) through the keyring helper
+// (tallyhand-keyring, libsecret in a process of its own). Items carry exactly the attributes
+// "service" and "account", so `secret-tool` sees the same items. Without the helper the store is
+// unavailable.
 class SecretServiceCredentialStore final : public CredentialStore {
 public:
     // Starts reading one item on a thread of its own, so that the keyring's round trips overlap
