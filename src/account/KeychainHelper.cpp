@@ -33,13 +33,16 @@ QString KeychainHelper::service() const {
 }
 
 CredentialRead KeychainHelper::read(const QString& key) const {
-    if (const auto found = m_found.find(key); found != m_found.end()) {
-        return {CredentialRead::Status::found, found->second};
+    if (const auto known = m_known.find(key); known != m_known.end()) {
+        if (!known->second.value) {
+            return {CredentialRead::Status::notFound, {}};
+        }
+        return {CredentialRead::Status::found, *known->second.value};
     }
     CredentialRead result = store().read(service(), key);
     // Only what was found: a locked or unreachable keyring is asked again next time.
     if (result.status == CredentialRead::Status::found) {
-        m_found[key] = result.secret;
+        m_known[key] = Known{result.secret, 0};
     }
     return result;
 }
@@ -52,24 +55,37 @@ std::optional<QString> KeychainHelper::get(const QString& key) const {
     return strictUtf8(found.secret);
 }
 
-// Forgotten before and after the write: a read while it runs may still see the old value.
+quint64 KeychainHelper::beginWrite(const QString& key, std::optional<QByteArray> value) {
+    m_known[key] = Known{std::move(value), ++m_lastWrite};
+    return m_lastWrite;
+}
+
+// Afterwards the store is asked again: it tells whether the write took. A later write of the
+// same key keeps its own entry.
+void KeychainHelper::endWrite(const QString& key, quint64 write) {
+    if (const auto known = m_known.find(key);
+        known != m_known.end() && known->second.write == write) {
+        m_known.erase(known);
+    }
+}
+
 QCoro::Task<void> KeychainHelper::set(QString value, QString key) {
-    m_found.erase(key);
+    const quint64 write = beginWrite(key, value.toUtf8());
     try {
         co_await store().remove(service(), key);
         co_await store().store(service(), key, value.toUtf8());
     } catch (...) {
         // A failed write leaves no value; the next read reports it as absent.
     }
-    m_found.erase(key);
+    endWrite(key, write);
 }
 
 QCoro::Task<void> KeychainHelper::remove(QString key) {
-    m_found.erase(key);
+    const quint64 write = beginWrite(key, std::nullopt);
     try {
         co_await store().remove(service(), key);
     } catch (...) {
         // Nothing to report: a value that could not be removed is still read as before.
     }
-    m_found.erase(key);
+    endWrite(key, write);
 }

@@ -127,6 +127,22 @@ TEST_F(KeychainOnSecretService, SetGetReplaceAndRemove) {
     EXPECT_EQ(keychain().read(key).status, CredentialRead::Status::notFound);
 }
 
+TEST_F(KeychainOnSecretService, WhileAWriteRunsReadsGiveWhatIsBeingWritten) {
+    await(keychain().set(QStringLiteral("old-token"), key));
+    ASSERT_EQ(keychain().get(key), QStringLiteral("old-token"));
+
+    QCoro::Task<void> storing = keychain().set(QStringLiteral("new-token"), key);
+    EXPECT_EQ(keychain().get(key), QStringLiteral("new-token"));
+    await(std::move(storing));
+    EXPECT_EQ(keychain().get(key), QStringLiteral("new-token"));
+
+    // A sign-out's removal: the old token is not handed out while the keyring still has it.
+    QCoro::Task<void> removing = keychain().remove(key);
+    EXPECT_EQ(keychain().read(key).status, CredentialRead::Status::notFound);
+    await(std::move(removing));
+    EXPECT_EQ(keychain().read(key).status, CredentialRead::Status::notFound);
+}
+
 TEST_F(KeychainOnSecretService, SecretToolReadsWhatTheProgramStored) {
     await(keychain().set(QStringLiteral("stored-by-program"), key));
 
