@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -158,8 +159,7 @@ public:
     explicit FrameConverter(const AVCodecParameters& source)
         : m_format(static_cast<AVPixelFormat>(source.format)),
           m_sourceWidth(source.width),
-          m_sourceHeight(source.height),
-          m_frame(av_frame_alloc()) {
+          m_sourceHeight(source.height) {
         const double scale =
             std::min(double(kWidth) / m_sourceWidth, double(kHeight) / m_sourceHeight);
         // yuv420p halves the chroma planes, so the picture's position and size stay even.
@@ -170,18 +170,9 @@ public:
         m_top = even((kHeight - height) / 2.0);
         m_scaler.reset(sws_getContext(m_sourceWidth, m_sourceHeight, m_format, width, height,
                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!m_scaler || !m_frame) {
+        if (!m_scaler) {
             throw RecordingError("the screen's picture format cannot be converted");
         }
-        m_frame->format = AV_PIX_FMT_YUV420P;
-        m_frame->width = kWidth;
-        m_frame->height = kHeight;
-        check(av_frame_get_buffer(m_frame.get(), 0), "no memory for a video frame");
-        const ptrdiff_t linesizes[4] = {m_frame->linesize[0], m_frame->linesize[1],
-                                        m_frame->linesize[2], 0};
-        check(av_image_fill_black(m_frame->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
-                                  kWidth, kHeight),
-              "no black for the picture's borders");
     }
 
     AVFrame* convert(const AVPacket& raw, int64_t pts) {
@@ -193,27 +184,51 @@ public:
         if (needed < 0 || raw.size < needed) {
             throw RecordingError("x11grab delivered a frame of the wrong size");
         }
-        // The encoder may still hold the previous picture; a copy keeps the black borders.
-        check(av_frame_make_writable(m_frame.get()), "no memory for a video frame");
+        AVFrame* frame = freeFrame();
         uint8_t* target[4] = {
-            m_frame->data[0] + m_top * m_frame->linesize[0] + m_left,
-            m_frame->data[1] + m_top / 2 * m_frame->linesize[1] + m_left / 2,
-            m_frame->data[2] + m_top / 2 * m_frame->linesize[2] + m_left / 2,
+            frame->data[0] + m_top * frame->linesize[0] + m_left,
+            frame->data[1] + m_top / 2 * frame->linesize[1] + m_left / 2,
+            frame->data[2] + m_top / 2 * frame->linesize[2] + m_left / 2,
             nullptr,
         };
         sws_scale(m_scaler.get(), source, sourceLinesizes, 0, m_sourceHeight, target,
-                  m_frame->linesize);
-        m_frame->pts = pts;
-        return m_frame.get();
+                  frame->linesize);
+        frame->pts = pts;
+        return frame;
     }
 
 private:
+    // A picture nobody else holds any more (queued and encoded pictures are held); its black
+    // borders are painted once, when it is made, as the pictures only ever overwrite the middle.
+    AVFrame* freeFrame() {
+        for (const auto& frame : m_frames) {
+            if (av_frame_is_writable(frame.get())) {
+                return frame.get();
+            }
+        }
+        std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+        if (!frame) {
+            throw std::bad_alloc();
+        }
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = kWidth;
+        frame->height = kHeight;
+        check(av_frame_get_buffer(frame.get(), 0), "no memory for a video frame");
+        const ptrdiff_t linesizes[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2],
+                                        0};
+        check(av_image_fill_black(frame->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
+                                  kWidth, kHeight),
+              "no black for the picture's borders");
+        m_frames.push_back(std::move(frame));
+        return m_frames.back().get();
+    }
+
     AVPixelFormat m_format;
     int m_sourceWidth;
     int m_sourceHeight;
     int m_left = 0;
     int m_top = 0;
-    std::unique_ptr<AVFrame, FrameFreer> m_frame;
+    std::vector<std::unique_ptr<AVFrame, FrameFreer>> m_frames;
     std::unique_ptr<SwsContext, ScalerFreer> m_scaler;
 };
 
