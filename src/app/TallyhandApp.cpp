@@ -23,7 +23,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         resize(size);
-        auto* close = new QAction(tr("Close Window"), this);
+        auto* close = new QAction(QStringLiteral("Close Window"), this);
         // Ctrl+W everywhere; some platform themes name only Ctrl+F4 as the standard one.
         QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
         if (const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W); !closeKeys.contains(ctrlW)) {
