@@ -84,6 +84,8 @@ ClipboardTabView::ClipboardTabView(QWidget* parent) : QWidget(parent) {
     m_model->setRecords(AppState::shared().clipboardEntries());
 
     m_searchDelay.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the pause after the last keystroke is kept whole.
+    m_searchDelay.setTimerType(Qt::PreciseTimer);
     m_searchDelay.setInterval(kSearchDelayMs);
     connect(&m_searchDelay, &QTimer::timeout, this,
             [this] { QCoro::connect(reloadEntries(), this, [] {}); });
