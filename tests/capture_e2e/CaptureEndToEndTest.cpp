@@ -19,7 +19,7 @@
 #include <QCoroProcess>
 #include <QCoroTimer>
 
-#include "DevServerProcess.h"
+#include "SignedInDevServer.h"
 #include "account/KeychainHelper.h"
 #include "capture/CaptureService.h"
 #include "core/ApiClient.h"
@@ -44,6 +44,7 @@
 namespace {
 
 using devserver::test::DevServerProcess;
+using devserver::test::startSignedInDevServer;
 using devserver::test::TempDir;
 using testing_support::await;
 using testing_support::waitUntil;
@@ -94,19 +95,12 @@ class CaptureEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
         qputenv("TMPDIR", temporary.path().toLocal8Bit());
-        server = std::make_unique<DevServerProcess>(
-            data.path() / "data", std::vector<std::string>{"--user", "a@b.c", "--token", "T"});
-        auto store = std::make_shared<FakeCredentialStore>();
-        store->items[{KeychainHelper::shared().service(), QStringLiteral("session_token")}] = "T";
-        Platform::install<CredentialStore>(store);
+        server = startSignedInDevServer(data.path() / "data");
         Platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
         Platform::install<ScreenshotLauncher>(std::make_shared<ProcessScreenshotLauncher>());
         Platform::install<ScreenRecorder>(std::make_shared<FfmpegScreenRecorder>());
         Platform::install<DesktopServices>(desktop);
         Platform::install<FileDialogs>(dialogs);
-        Preferences::shared().setValue(
-            Preferences::apiBaseURLKey,
-            QStringLiteral("http://127.0.0.1:%1").arg(server->apiPort()));
         ASSERT_FALSE(ProcessScreenshotLauncher::findTool().isEmpty());
     }
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "DevServerProcess.h"
+#include "SignedInDevServer.h"
 #include "account/KeychainHelper.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "core/ApiClient.h"
@@ -25,6 +25,7 @@
 namespace {
 
 using devserver::test::DevServerProcess;
+using devserver::test::startSignedInDevServer;
 using devserver::test::TempDir;
 using testing_support::await;
 using testing_support::waitUntil;
@@ -139,14 +140,7 @@ TEST_F(QtPasteboardTest, ImagesAndFilesAreNotText) {
 class ClipboardDesktopTest : public testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<DevServerProcess>(
-            data.path() / "data", std::vector<std::string>{"--user", "a@b.c", "--token", "T"});
-        auto store = std::make_shared<FakeCredentialStore>();
-        store->items[{KeychainHelper::shared().service(), QStringLiteral("session_token")}] = "T";
-        Platform::install<CredentialStore>(store);
-        Preferences::shared().setValue(
-            Preferences::apiBaseURLKey,
-            QStringLiteral("http://127.0.0.1:%1").arg(server->apiPort()));
+        server = startSignedInDevServer(data.path() / "data");
         Platform::install<Pasteboard>(pasteboard);
     }
 

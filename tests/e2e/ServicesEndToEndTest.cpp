@@ -12,7 +12,7 @@
 
 #include <QCoroNetworkReply>
 
-#include "DevServerProcess.h"
+#include "SignedInDevServer.h"
 #include "account/KeychainHelper.h"
 #include "core/ApiClient.h"
 #include "core/AppState.h"
@@ -34,6 +34,7 @@
 namespace {
 
 using devserver::test::DevServerProcess;
+using devserver::test::startSignedInDevServer;
 using devserver::test::TempDir;
 using testing_support::await;
 
@@ -55,16 +56,9 @@ const Item* findById(const QList<Item>& items, const QString& id) {
 class ServicesEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<DevServerProcess>(
-            data.path() / "data", std::vector<std::string>{"--user", "a@b.c", "--token", "T"});
-        auto store = std::make_shared<FakeCredentialStore>();
-        store->items[{KeychainHelper::shared().service(), QStringLiteral("session_token")}] = "T";
-        Platform::install<CredentialStore>(store);
+        server = startSignedInDevServer(data.path() / "data");
         Platform::install<FileDialogs>(dialogs);
         Platform::install<HostInfo>(std::make_shared<FakeHostInfo>());
-        Preferences::shared().setValue(
-            Preferences::apiBaseURLKey,
-            QStringLiteral("http://127.0.0.1:%1").arg(server->apiPort()));
     }
 
     void TearDown() override {
