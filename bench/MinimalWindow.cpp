@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/BenchMarkers.h"
+#include "shell/BenchMarkers.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include "platform/linux/FfmpegScreenRecorder.h"
+#include "platform/linux/recorder/FfmpegScreenRecorder.h"
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);

@@ -21,6 +21,7 @@
 #include <QCoroTask>
 
 #include "Clock.h"
+#include "account/AccountApiSession.h"
 #include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     installLinuxPlatform();
+    AccountApiSession::install();
     if (arguments.size() == 3 && arguments[1] == QLatin1String("seed")) {
         QCoro::connect(seed(arguments[2].toInt()), &application,
                        [](int status) { QCoreApplication::exit(status); });

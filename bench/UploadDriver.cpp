@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include "Clock.h"
+#include "account/AccountApiSession.h"
 #include "core/ApiClient.h"
 #include "core/LocalFile.h"
 #include "core/MimeTypes.h"
@@ -50,6 +51,7 @@ QCoro::Task<int> upload(QString path) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    AccountApiSession::install();
     if (argc != 2) {
         std::fputs("usage: bench_upload FILE\n", stderr);
         return 2;

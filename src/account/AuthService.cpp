@@ -104,7 +104,7 @@ QCoro::Task<void> AuthService::checkSession() {
     } catch (const ApiClientError&) {
         // Refused before sending (bad or insecure URL): the service never judged the token.
         verdict = SessionVerdict::keep;
-    } catch (const std::exception&) {
+    } catch (const DecodingError&) {
         verdict = SessionVerdict::signOut;  // an answer that does not decode
     }
     switch (verdict) {

@@ -71,21 +71,15 @@ void KeychainHelper::endWrite(const QString& key, quint64 write) {
 
 QCoro::Task<void> KeychainHelper::set(QString value, QString key) {
     const quint64 write = beginWrite(key, value.toUtf8());
-    try {
-        co_await store().remove(service(), key);
-        co_await store().store(service(), key, value.toUtf8());
-    } catch (...) {
-        // A failed write leaves no value; the next read reports it as absent.
-    }
+    // A failed write leaves no value; the next read reports it as absent.
+    co_await store().remove(service(), key);
+    co_await store().store(service(), key, value.toUtf8());
     endWrite(key, write);
 }
 
 QCoro::Task<void> KeychainHelper::remove(QString key) {
     const quint64 write = beginWrite(key, std::nullopt);
-    try {
-        co_await store().remove(service(), key);
-    } catch (...) {
-        // Nothing to report: a value that could not be removed is still read as before.
-    }
+    // Nothing to report: a value that could not be removed is still read as before.
+    co_await store().remove(service(), key);
     endWrite(key, write);
 }

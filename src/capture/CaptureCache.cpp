@@ -1,7 +1,5 @@
 #include "capture/CaptureCache.h"
 
-#include <stdexcept>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -42,7 +40,7 @@ QCoro::Task<QString> CaptureCache::ensureLocalFile(CaptureItem item) const {
         co_return path;
     }
     if (!QDir().mkpath(m_directory)) {
-        throw std::runtime_error("the capture cache folder cannot be created");
+        throw CaptureCacheError("the capture cache folder cannot be created");
     }
     // Its own request: raw bytes, no JSON content type; only exactly 200 carries the file.
     const ApiClient::Reply reply = co_await ApiClient::shared().send(
@@ -52,7 +50,7 @@ QCoro::Task<QString> CaptureCache::ensureLocalFile(CaptureItem item) const {
         throw ApiClientError(reply.status, "the download's status is not 200");
     }
     if (!LocalFile::writeAtomically(path, reply.body)) {
-        throw std::runtime_error("the capture's local copy cannot be written");
+        throw CaptureCacheError("the capture's local copy cannot be written");
     }
     co_return path;
 }

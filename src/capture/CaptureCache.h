@@ -1,9 +1,17 @@
 #pragma once
 
+#include <stdexcept>
+
 #include <QCoroTask>
 #include <QString>
 
 #include "core/WireRecords.h"
+
+// The cache folder or a local copy cannot be written.
+class CaptureCacheError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The local copies of uploaded captures: one file per capture, downloaded once and then kept.
 class CaptureCache {
@@ -26,7 +34,7 @@ public:
     QString filePath(const CaptureItem& item) const;
 
     // The local copy's path, downloading it first when there is none. Throws TransportError,
-    // ApiClientError (an answer other than exactly 200, or nothing sent) and std::runtime_error
+    // ApiClientError (an answer other than exactly 200, or nothing sent) and CaptureCacheError
     // (the folder or the file cannot be written).
     QCoro::Task<QString> ensureLocalFile(CaptureItem item) const;
 

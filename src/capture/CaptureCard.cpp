@@ -5,6 +5,7 @@
 
 #include "capture/CaptureListModel.h"
 #include "capture/CaptureTabView.h"
+#include "ui/ByteSize.h"
 #include "ui/Icons.h"
 #include "ui/ThemeManager.h"
 #include "ui/Typography.h"
@@ -172,7 +173,7 @@ void CaptureCard::paint(QPainter* painter, const QStyleOptionViewItem& option,
     y += titleMetrics.height() + kLineSpacing;
     const QFontMetrics detailMetrics(detailFont());
     const QString detail =
-        item.captureType + QStringLiteral(" \u2022 ") + CaptureTabView::formatSize(item.sizeBytes);
+        item.captureType + QStringLiteral(" \u2022 ") + formatSize(item.sizeBytes);
     painter->setFont(detailFont());
     painter->setPen(colors.mutedForeground);
     painter->drawText(QRect(textLeft, y, textWidth, detailMetrics.height()),

@@ -4,6 +4,7 @@
 
 #include "capture/CaptureListModel.h"
 #include "capture/CaptureTabView.h"
+#include "ui/ByteSize.h"
 #include "ui/Icons.h"
 #include "ui/ThemeManager.h"
 #include "ui/Typography.h"
@@ -84,7 +85,7 @@ void CaptureListRow::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->setFont(sizeFont);
     painter->setPen(colors.mutedForeground);
     painter->drawText(QRect(x, y, textWidth, sizeMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, CaptureTabView::formatSize(item.sizeBytes));
+                      Qt::AlignLeft | Qt::AlignVCenter, formatSize(item.sizeBytes));
     painter->restore();
     paintActions(painter, option, index);
 }

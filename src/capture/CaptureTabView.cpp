@@ -61,16 +61,6 @@ QString pageRules(const ThemeColors& colors) {
 
 }  // namespace
 
-QString CaptureTabView::formatSize(qint64 bytes) {
-    if (bytes < 1024) {
-        return QString::number(bytes) + QStringLiteral(" B");
-    }
-    if (bytes < 1024 * 1024) {
-        return QString::number(bytes / 1024) + QStringLiteral(" KB");
-    }
-    return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
-}
-
 QString CaptureTabView::typeSymbol(const QString& captureType) {
     if (captureType == QLatin1String("recording")) {
         return QStringLiteral("video.fill");

@@ -28,8 +28,6 @@ public:
     explicit CaptureTabView(QWidget* parent = nullptr);
     ~CaptureTabView() override;
 
-    // "1023 B", "1 KB", "4 MB": whole units, no decimals, no step above MB.
-    static QString formatSize(qint64 bytes);
     // The design symbol standing for a capture type.
     static QString typeSymbol(const QString& captureType);
 

@@ -99,10 +99,9 @@ QCoro::Task<void> ClipboardMonitor::postEntry(const QString& text) {
 }
 
 QCoro::Task<void> ClipboardMonitor::upload(QString text) {
-    try {
-        co_await postEntry(text);
-    } catch (...) {
-        showStatus(QStringLiteral("Sync failed"));
+    const bool posted =
+        co_await ServiceRequest::attempt(postEntry(text), QStringLiteral("Sync failed"));
+    if (!posted) {
         co_return;
     }
     showStatus(QStringLiteral("Clipboard synced!"));
@@ -122,22 +121,18 @@ QCoro::Task<void> ClipboardMonitor::loadEntries(std::optional<QString> entryType
     if (search && !search->isEmpty()) {
         path += QStringLiteral("&search=") + encodeQueryValue(*search);
     }
-    try {
-        ApiResponse<QList<ClipboardItem>> response =
-            co_await ApiClient::shared().get<QList<ClipboardItem>>(path);
-        if (response.data) {
-            AppState::shared().setClipboardEntries(std::move(*response.data));
-        }
-    } catch (...) {
-        // A list that cannot be loaded stays as it was; the page keeps showing it.
+    // A list that cannot be loaded stays as it was, without a word; the page keeps showing it.
+    auto response = co_await m_listLoad.attempt(ApiClient::shared().get<QList<ClipboardItem>>(path),
+                                                std::nullopt);
+    if (response && response->data) {
+        AppState::shared().setClipboardEntries(std::move(*response->data));
     }
 }
 
 QCoro::Task<bool> ClipboardMonitor::addManual(QString text) {
-    try {
-        co_await postEntry(text);
-    } catch (...) {
-        showStatus(QStringLiteral("Failed to add clipboard entry"));
+    const bool added = co_await ServiceRequest::attempt(
+        postEntry(text), QStringLiteral("Failed to add clipboard entry"));
+    if (!added) {
         co_return false;
     }
     co_await loadEntries();
@@ -146,12 +141,12 @@ QCoro::Task<bool> ClipboardMonitor::addManual(QString text) {
 }
 
 QCoro::Task<void> ClipboardMonitor::togglePin(QString id, bool pinned) {
-    try {
-        QJsonObject body;
-        body.insert(QStringLiteral("pinned"), pinned);
-        co_await ApiClient::shared().put<ClipboardItem>(entryPath(id), std::move(body));
-    } catch (...) {
-        showStatus(QStringLiteral("Failed to update pin"));
+    QJsonObject body;
+    body.insert(QStringLiteral("pinned"), pinned);
+    const auto updated = co_await ServiceRequest::attempt(
+        ApiClient::shared().put<ClipboardItem>(entryPath(id), std::move(body)),
+        QStringLiteral("Failed to update pin"));
+    if (!updated) {
         co_return;
     }
     AppState& state = AppState::shared();
@@ -166,10 +161,10 @@ QCoro::Task<void> ClipboardMonitor::togglePin(QString id, bool pinned) {
 }
 
 QCoro::Task<void> ClipboardMonitor::deleteEntry(QString id) {
-    try {
-        co_await ApiClient::shared().deleteResource(entryPath(id));
-    } catch (...) {
-        showStatus(QStringLiteral("Failed to delete entry"));
+    const bool deleted =
+        co_await ServiceRequest::attempt(ApiClient::shared().deleteResource(entryPath(id)),
+                                         QStringLiteral("Failed to delete entry"));
+    if (!deleted) {
         co_return;
     }
     AppState& state = AppState::shared();
@@ -180,10 +175,10 @@ QCoro::Task<void> ClipboardMonitor::deleteEntry(QString id) {
 }
 
 QCoro::Task<void> ClipboardMonitor::clearNonPinned() {
-    try {
-        co_await ApiClient::shared().deleteResource(kCollectionPath);
-    } catch (...) {
-        showStatus(QStringLiteral("Failed to clear entries"));
+    const bool cleared =
+        co_await ServiceRequest::attempt(ApiClient::shared().deleteResource(kCollectionPath),
+                                         QStringLiteral("Failed to clear entries"));
+    if (!cleared) {
         co_return;
     }
     co_await loadEntries();

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include "core/ServiceRequest.h"
 #include "core/WireRecords.h"
 
 // Keeps the clipboard history in the cloud: while monitoring, every new text on the desktop's
@@ -70,4 +71,5 @@ private:
     std::unique_ptr<QTimer> m_timer;
     qint64 m_lastChangeCount = 0;
     bool m_isMonitoring = false;
+    LatestRequest m_listLoad;
 };

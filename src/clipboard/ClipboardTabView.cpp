@@ -71,11 +71,6 @@ QString pageRules(const ThemeColors& colors) {
              PageKit::css(PageKit::withAlpha(secondary, 0.2)));
 }
 
-// Trimmed of white space and line breaks at both ends.
-QString trimmed(const QString& text) {
-    return text.trimmed();
-}
-
 }  // namespace
 
 ClipboardTabView::ClipboardTabView(QWidget* parent) : QWidget(parent) {
@@ -289,7 +284,7 @@ QCoro::Task<void> ClipboardTabView::reloadEntries() {
     }
     // Blanks alone are no search; anything else is sent as typed, blanks included.
     std::optional<QString> search;
-    if (!trimmed(m_search->text()).isEmpty()) {
+    if (!m_search->text().trimmed().isEmpty()) {
         search = m_search->text();
     }
     // Everything the page contributes is read now: the page may be gone by the answer.
@@ -323,11 +318,11 @@ void ClipboardTabView::setManualPanelOpen(bool open) {
 }
 
 void ClipboardTabView::updateSaveEnabled() {
-    m_saveButton->setEnabled(!m_saving && !trimmed(m_manualEditor->toPlainText()).isEmpty());
+    m_saveButton->setEnabled(!m_saving && !m_manualEditor->toPlainText().trimmed().isEmpty());
 }
 
 void ClipboardTabView::save() {
-    const QString text = trimmed(m_manualEditor->toPlainText());
+    const QString text = m_manualEditor->toPlainText().trimmed();
     if (text.isEmpty() || m_saving) {
         return;
     }

@@ -14,15 +14,10 @@
 
 #include <QCoroNetworkReply>
 
-#include "account/AuthService.h"
-#include "account/KeychainHelper.h"
+#include "core/ApiSession.h"
+#include "core/DeleteLater.h"
 
 namespace {
-
-// QCoro resumes inside the reply's finished signal: deleting the reply there crashes.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
@@ -98,7 +93,11 @@ ApiClient& ApiClient::shared() {
 ApiClient::ApiClient() : m_network(new QNetworkAccessManager(this)) {}
 
 QUrl ApiClient::urlFor(const QString& path) {
-    const QUrl url(AuthService::baseURL() + path, QUrl::StrictMode);
+    const ApiSession* session = shared().m_session;
+    if (session == nullptr) {
+        return QUrl();
+    }
+    const QUrl url(session->baseURL() + path, QUrl::StrictMode);
     const bool usable =
         url.isValid() && !url.host().isEmpty() &&
         (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
@@ -121,7 +120,7 @@ QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, B
         request.setRawHeader(name, value);
     }
     // Read afresh for every request, so a sign-in or sign-out applies at once.
-    if (const std::optional<QString> token = KeychainHelper::shared().get(AuthService::kTokenKey)) {
+    if (const std::optional<QString> token = m_session->token()) {
         if (!mayCarryToken(url)) {
             throw ApiClientError(0, "refusing to send the session token over plain HTTP");
         }

@@ -15,6 +15,7 @@
 #include "core/ApiClientError.h"
 #include "core/WireRecords.h"
 
+class ApiSession;
 class QNetworkAccessManager;
 
 // The one door to the service's HTTP JSON API. Paths start with "/" and carry their
@@ -32,6 +33,9 @@ public:
     };
 
     static ApiClient& shared();
+
+    // Where requests go and with which token; it must outlive the client.
+    void setSession(const ApiSession* session) { m_session = session; }
 
     template <typename T>
     QCoro::Task<ApiResponse<T>> get(QString path) {
@@ -106,5 +110,6 @@ private:
     static void requireStatus(const Reply& reply, Accepts accepted);
 
     QNetworkAccessManager* m_network;
+    const ApiSession* m_session = nullptr;
     std::chrono::milliseconds m_transferTimeout = kDefaultTransferTimeout;
 };

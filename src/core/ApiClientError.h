@@ -1,15 +1,15 @@
 #pragma once
 
-#include <stdexcept>
-
 #include <QNetworkReply>
 #include <QString>
 
+#include "core/ApiFailure.h"
+
 // A request that reached no HTTP answer: no network, host not found, time-out, TLS failure.
-class TransportError : public std::runtime_error {
+class TransportError : public ApiFailure {
 public:
     TransportError(QNetworkReply::NetworkError code, const QString& description)
-        : std::runtime_error(description.toStdString()), m_code(code) {}
+        : ApiFailure(description.toStdString()), m_code(code) {}
 
     QNetworkReply::NetworkError code() const { return m_code; }
     bool isTimeout() const { return m_code == QNetworkReply::OperationCanceledError; }
@@ -21,13 +21,13 @@ private:
 // The request was refused before sending (bad URL, token over plain HTTP to a remote host) or
 // its answer was not one the operation accepts. Carries no text meant for users: services
 // replace every failure by their own status message.
-class ApiClientError : public std::runtime_error {
+class ApiClientError : public ApiFailure {
 public:
     enum class Kind { requestFailed };
 
     // status: the HTTP status of a refused answer; 0 when nothing was sent.
     explicit ApiClientError(int status = 0, const char* reason = "request failed")
-        : std::runtime_error(reason), m_status(status) {}
+        : ApiFailure(reason), m_status(status) {}
 
     Kind kind() const { return Kind::requestFailed; }
     int status() const { return m_status; }

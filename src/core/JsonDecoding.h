@@ -10,14 +10,16 @@
 #include <QList>
 #include <QString>
 
+#include "core/ApiFailure.h"
+
 // Strict decoding of the service's JSON: required and optional fields, exact JSON types,
 // booleans only true/false, integers only whole numbers that fit 64 bits. Unknown keys are
 // ignored and null counts as absent. Any violation throws DecodingError; nothing partial is
 // ever returned.
 
-class DecodingError : public std::runtime_error {
+class DecodingError : public ApiFailure {
 public:
-    explicit DecodingError(const QString& what) : std::runtime_error(what.toStdString()) {}
+    explicit DecodingError(const QString& what) : ApiFailure(what.toStdString()) {}
 };
 
 template <typename T>

@@ -1,7 +1,5 @@
 #include "core/Preferences.h"
 
-#include <array>
-
 #include <QStandardPaths>
 
 namespace {
@@ -134,22 +132,4 @@ QString Preferences::themeMode() const {
 
 bool Preferences::isDarkMode() const {
     return storedBoolean(isDarkModeKey).value_or(true);
-}
-
-QString Preferences::themeName() const {
-    const QString name = string(themeNameKey).value_or(defaultThemeName);
-    return isThemeName(name) ? name : defaultThemeName;
-}
-
-QString Preferences::themeAccent() const {
-    return string(themeAccentKey).value_or(defaultAccent(themeName()));
-}
-
-bool Preferences::isThemeName(const QString& name) {
-    return findTheme(name) != nullptr;
-}
-
-QString Preferences::defaultAccent(const QString& themeName) {
-    const ThemeDefault* theme = findTheme(themeName);
-    return QLatin1String(theme != nullptr ? theme->accent : themeDefaults.front().accent);
 }

@@ -59,11 +59,6 @@ public:
     bool captureSound() const;        // absent: true
     QString themeMode() const;        // "light", "dark" or "system"; anything else: "system"
     bool isDarkMode() const;          // absent or not a boolean: true
-    QString themeName() const;        // one of the four themes; anything else: "monokai"
-    QString themeAccent() const;      // the stored accent, else the theme's default accent
-
-    static bool isThemeName(const QString& name);
-    static QString defaultAccent(const QString& themeName);
 
 Q_SIGNALS:
     void changed(const QString& key, const QVariant& value);

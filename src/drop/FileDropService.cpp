@@ -19,7 +19,7 @@ QString uploadFailed(const QString& reason) {
 }
 
 // What the user reads after "Upload failed: ".
-QString describe(const std::exception& error) {
+QString describe(const ApiFailure& error) {
     if (const auto* refused = dynamic_cast<const ApiClientError*>(&error)) {
         return refused->wasSent()
                    ? QStringLiteral("the server answered with status %1").arg(refused->status())
@@ -83,10 +83,8 @@ QCoro::Task<void> FileDropService::uploadFileFromURL(QUrl fileUrl) {
             mimeTypeForURL(fileUrl), fields);
         setStatus(response.data ? QStringLiteral("File uploaded!")
                                 : QStringLiteral("Upload failed"));
-    } catch (const std::exception& error) {
+    } catch (const ApiFailure& error) {
         setStatus(uploadFailed(describe(error)));
-    } catch (...) {
-        setStatus(uploadFailed(QStringLiteral("unknown error")));
     }
     setUploading(false);
 }

@@ -46,12 +46,11 @@ QCoro::Task<void> FileService::load(std::optional<QString> folderId, QString sor
     if (folderId) {
         path += QStringLiteral("&folderId=") + encodeQueryValue(*folderId);
     }
-    try {
-        auto response = co_await ApiClient::shared().get<QList<FileListEntry>>(path);
+    auto response = co_await m_listLoad.attempt(ApiClient::shared().get<QList<FileListEntry>>(path),
+                                                QStringLiteral("Failed to load files"));
+    if (response) {
         AppState::shared().setFileEntries(
-            std::move(response.data).value_or(QList<FileListEntry>{}));
-    } catch (...) {
-        setStatus(QStringLiteral("Failed to load files"));
+            std::move(response->data).value_or(QList<FileListEntry>{}));
     }
 }
 
@@ -79,11 +78,10 @@ QCoro::Task<bool> FileService::createFolder(QString name) {
     if (const std::optional<QString> parent = currentFolderId()) {
         body.insert(QStringLiteral("parentId"), *parent);
     }
-    try {
-        co_await ApiClient::shared().post<FolderCreateResponse>(QStringLiteral("/files/folder"),
-                                                                body);
-    } catch (...) {
-        setStatus(QStringLiteral("Failed to create folder"));
+    const auto created = co_await ServiceRequest::attempt(
+        ApiClient::shared().post<FolderCreateResponse>(QStringLiteral("/files/folder"), body),
+        QStringLiteral("Failed to create folder"));
+    if (!created) {
         co_return false;
     }
     co_await reloadCurrentFolder();
@@ -103,12 +101,12 @@ QCoro::Task<void> FileService::uploadFile(QString localPath) {
     if (const std::optional<QString> folder = currentFolderId()) {
         fields.append({QStringLiteral("folderId"), *folder});
     }
-    try {
-        co_await ApiClient::shared().upload<FileUploadResponse>(
-            QStringLiteral("/files/upload"), std::move(file.bytes), fileName,
-            MimeTypes::forFileName(fileName), fields);
-    } catch (...) {
-        setStatus(failed);
+    const auto uploaded =
+        co_await ServiceRequest::attempt(ApiClient::shared().upload<FileUploadResponse>(
+                                             QStringLiteral("/files/upload"), std::move(file.bytes),
+                                             fileName, MimeTypes::forFileName(fileName), fields),
+                                         failed);
+    if (!uploaded) {
         co_return;
     }
     setStatus(QStringLiteral("Uploaded ") + fileName);
@@ -116,10 +114,9 @@ QCoro::Task<void> FileService::uploadFile(QString localPath) {
 }
 
 QCoro::Task<void> FileService::deleteEntry(QString path, QString id, QString failureMessage) {
-    try {
-        co_await ApiClient::shared().deleteResource(path);
-    } catch (...) {
-        setStatus(failureMessage);
+    const bool deleted =
+        co_await ServiceRequest::attempt(ApiClient::shared().deleteResource(path), failureMessage);
+    if (!deleted) {
         co_return;
     }
     AppState::shared().editFileEntries([&id](QList<FileListEntry>& entries) {
@@ -155,15 +152,13 @@ QCoro::Task<void> FileService::downloadFile(FileListEntry entry) {
         co_return;
     }
     setStatus(QStringLiteral("Downloading ") + name + QStringLiteral("..."));
-    ApiClient::Reply reply;
-    try {
-        // Its own request: the raw bytes, no JSON content type, only exactly 200 is a file.
-        reply = co_await ApiClient::shared().send(QByteArrayLiteral("GET"), path);
-    } catch (...) {
-        setStatus(failed);
+    // Its own request: the raw bytes, no JSON content type, only exactly 200 is a file.
+    const std::optional<ApiClient::Reply> reply = co_await ServiceRequest::attempt(
+        ApiClient::shared().send(QByteArrayLiteral("GET"), path), failed);
+    if (!reply) {
         co_return;
     }
-    if (reply.status != 200 || !LocalFile::writeAtomically(*destination, reply.body)) {
+    if (reply->status != 200 || !LocalFile::writeAtomically(*destination, reply->body)) {
         setStatus(failed);
         co_return;
     }

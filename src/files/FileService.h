@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include "core/ServiceRequest.h"
 #include "core/WireRecords.h"
 
 // One step of the path from the root of the file store to the folder being viewed.
@@ -66,4 +67,5 @@ private:
     QCoro::Task<void> deleteEntry(QString path, QString id, QString failureMessage);
 
     QList<Breadcrumb> m_breadcrumbs;
+    LatestRequest m_listLoad;
 };

@@ -16,6 +16,7 @@
 #include "files/FileService.h"
 #include "platform/FileDialogs.h"
 #include "platform/Platform.h"
+#include "ui/ByteSize.h"
 #include "ui/Icons.h"
 #include "ui/PageKit.h"
 #include "ui/PillButton.h"
@@ -402,18 +403,6 @@ FilesTabView::FilesTabView(QWidget* parent) : QWidget(parent), m_model(this) {
     PageKit::followTheme(this, extraRules);
     showBreadcrumbs();
     showEntries();
-}
-
-QString FilesTabView::formatSize(qint64 bytes) {
-    constexpr qint64 kilo = 1024;
-    constexpr qint64 mega = 1024 * 1024;
-    if (bytes < kilo) {
-        return QStringLiteral("%1 B").arg(bytes);
-    }
-    if (bytes < mega) {
-        return QStringLiteral("%1 KB").arg(bytes / kilo);
-    }
-    return QStringLiteral("%1 MB").arg(bytes / mega);
 }
 
 std::optional<QString> FilesTabView::listDetail(const FileListEntry& entry) {

@@ -24,8 +24,6 @@ public:
 
     explicit FilesTabView(QWidget* parent = nullptr);
 
-    // "1023 B", "1 KB", "5120 MB": whole units, rounded down, nothing above megabytes.
-    static QString formatSize(qint64 bytes);
     // The line under a name: in the list only a file's known size; in the grid "Folder" or the
     // size, an unknown one counting as 0.
     static std::optional<QString> listDetail(const FileListEntry& entry);

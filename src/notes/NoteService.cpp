@@ -14,34 +14,28 @@ QCoro::Task<void> NoteService::loadNotes(std::optional<QString> search) {
     if (search && !search->isEmpty()) {
         path += QStringLiteral("&search=") + encodeQueryValue(*search);
     }
-    try {
-        auto response = co_await ApiClient::shared().get<QList<NoteItem>>(path);
-        AppState::shared().setNotes(std::move(response.data).value_or(QList<NoteItem>{}));
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to load notes"));
+    auto response = co_await m_listLoad.attempt(ApiClient::shared().get<QList<NoteItem>>(path),
+                                                QStringLiteral("Failed to load notes"));
+    if (response) {
+        AppState::shared().setNotes(std::move(response->data).value_or(QList<NoteItem>{}));
     }
 }
 
 QCoro::Task<std::optional<NoteItem>> NoteService::createNote() {
     const QJsonObject body{{QStringLiteral("title"), QString()},
                            {QStringLiteral("content"), QString()}};
-    std::optional<NoteCreateResponse> created;
-    try {
-        created =
-            (co_await ApiClient::shared().post<NoteCreateResponse>(QStringLiteral("/notes"), body))
-                .data;
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to create note"));
+    auto response = co_await ServiceRequest::attempt(
+        ApiClient::shared().post<NoteCreateResponse>(QStringLiteral("/notes"), body),
+        QStringLiteral("Failed to create note"));
+    if (!response || !response->data) {
         co_return std::nullopt;
     }
-    if (!created) {
-        co_return std::nullopt;
-    }
+    const NoteCreateResponse& created = *response->data;
     NoteItem note;
-    note.id = created->id;
+    note.id = created.id;
     note.pinned = false;
-    note.createdAt = created->createdAt;
-    note.updatedAt = created->createdAt;
+    note.createdAt = created.createdAt;
+    note.updatedAt = created.createdAt;
     AppState::shared().editNotes([&note](QList<NoteItem>& notes) { notes.prepend(note); });
     co_return note;
 }
@@ -63,22 +57,18 @@ QCoro::Task<bool> NoteService::updateNote(QString id, std::optional<QString> tit
     if (color) {
         body.insert(QStringLiteral("color"), *color);
     }
-    try {
-        co_await ApiClient::shared().put<NoteUpdateResponse>(
-            QStringLiteral("/notes/") + encodePathSegment(id), body);
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to save note"));
-        co_return false;
-    }
-    co_return true;
+    const auto response = co_await ServiceRequest::attempt(
+        ApiClient::shared().put<NoteUpdateResponse>(
+            QStringLiteral("/notes/") + encodePathSegment(id), body),
+        QStringLiteral("Failed to save note"));
+    co_return response.has_value();
 }
 
 QCoro::Task<void> NoteService::deleteNote(QString id) {
-    try {
-        co_await ApiClient::shared().deleteResource(QStringLiteral("/notes/") +
-                                                    encodePathSegment(id));
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to delete note"));
+    const bool deleted = co_await ServiceRequest::attempt(
+        ApiClient::shared().deleteResource(QStringLiteral("/notes/") + encodePathSegment(id)),
+        QStringLiteral("Failed to delete note"));
+    if (!deleted) {
         co_return;
     }
     AppState::shared().editNotes([&id](QList<NoteItem>& notes) {

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include "core/ServiceRequest.h"
 #include "core/WireRecords.h"
 
 // The user's notes: the list lives in `AppState::notes`, outcomes in its status message.
@@ -30,4 +31,5 @@ public:
 
 private:
     NoteService() = default;
+    LatestRequest m_listLoad;
 };

@@ -10,36 +10,38 @@ ShareService& ShareService::shared() {
     return *instance;
 }
 
-QCoro::Task<void> ShareService::loadShares() {
+QCoro::Task<QList<ShareItem>> ShareService::fetchAllPages() {
     QList<ShareItem> all;
-    try {
-        for (qint64 page = 1;; ++page) {
-            auto response = co_await ApiClient::shared().get<QList<ShareItem>>(
-                QStringLiteral("/shares?page=%1&pageSize=100").arg(page));
-            const QList<ShareItem> items = std::move(response.data).value_or(QList<ShareItem>{});
-            all.append(items);
-            // An empty page ends the walk even when more are announced: a server whose count
-            // is off must not keep us fetching for ever.
-            if (!response.pagination || response.pagination->totalPages <= page ||
-                items.isEmpty()) {
-                break;
-            }
+    for (qint64 page = 1;; ++page) {
+        auto response = co_await ApiClient::shared().get<QList<ShareItem>>(
+            QStringLiteral("/shares?page=%1&pageSize=100").arg(page));
+        const QList<ShareItem> items = std::move(response.data).value_or(QList<ShareItem>{});
+        all.append(items);
+        // An empty page ends the walk even when more are announced: a server whose count is off
+        // must not keep us fetching for ever.
+        if (!response.pagination || response.pagination->totalPages <= page || items.isEmpty()) {
+            break;
         }
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to load shares"));
-        co_return;
     }
-    AppState::shared().setShares(std::move(all));
+    co_return all;
+}
+
+QCoro::Task<void> ShareService::loadShares() {
+    std::optional<QList<ShareItem>> all =
+        co_await m_listLoad.attempt(fetchAllPages(), QStringLiteral("Failed to load shares"));
+    if (all) {
+        AppState::shared().setShares(std::move(*all));
+    }
 }
 
 QCoro::Task<void> ShareService::toggleActive(QString id, bool isActive) {
     // Kept out of the co_await expression: GCC 12 miscompiles braced lists there.
     const QJsonObject body{{QStringLiteral("isActive"), isActive}};
-    try {
-        co_await ApiClient::shared().put<ShareUpdateResponse>(
-            QStringLiteral("/shares/") + encodePathSegment(id), body);
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to update share"));
+    const auto response = co_await ServiceRequest::attempt(
+        ApiClient::shared().put<ShareUpdateResponse>(
+            QStringLiteral("/shares/") + encodePathSegment(id), body),
+        QStringLiteral("Failed to update share"));
+    if (!response) {
         co_return;
     }
     const QList<ShareItem>& shares = AppState::shared().shares();
@@ -57,11 +59,10 @@ QCoro::Task<void> ShareService::toggleActive(QString id, bool isActive) {
 }
 
 QCoro::Task<void> ShareService::deleteShare(QString id) {
-    try {
-        co_await ApiClient::shared().deleteResource(QStringLiteral("/shares/") +
-                                                    encodePathSegment(id));
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to delete share"));
+    const bool deleted = co_await ServiceRequest::attempt(
+        ApiClient::shared().deleteResource(QStringLiteral("/shares/") + encodePathSegment(id)),
+        QStringLiteral("Failed to delete share"));
+    if (!deleted) {
         co_return;
     }
     AppState::shared().editShares([&id](QList<ShareItem>& shares) {

@@ -5,6 +5,9 @@
 
 #include <QCoroTask>
 
+#include "core/ServiceRequest.h"
+#include "core/WireRecords.h"
+
 // The user's share links: every page of them in `AppState::shares`, failures as its status
 // message. Never throws.
 class ShareService : public QObject {
@@ -20,4 +23,8 @@ public:
 
 private:
     ShareService() = default;
+    // Every page; throws what the API client throws.
+    QCoro::Task<QList<ShareItem>> fetchAllPages();
+
+    LatestRequest m_listLoad;
 };

@@ -25,11 +25,10 @@ QCoro::Task<void> TemplateService::loadSnippets(std::optional<QString> search) {
     if (search && !search->isEmpty()) {
         path += QStringLiteral("&search=") + encodeQueryValue(*search);
     }
-    try {
-        auto response = co_await ApiClient::shared().get<QList<SnippetItem>>(path);
-        AppState::shared().setSnippets(std::move(response.data).value_or(QList<SnippetItem>{}));
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to load templates"));
+    auto response = co_await m_listLoad.attempt(ApiClient::shared().get<QList<SnippetItem>>(path),
+                                                QStringLiteral("Failed to load templates"));
+    if (response) {
+        AppState::shared().setSnippets(std::move(response->data).value_or(QList<SnippetItem>{}));
     }
 }
 
@@ -39,28 +38,23 @@ QCoro::Task<std::optional<SnippetItem>> TemplateService::createSnippet(
                      {QStringLiteral("title"), title},
                      {QStringLiteral("content"), content}};
     insertPresent(body, QStringLiteral("category"), category);
-    std::optional<SnippetCreateResponse> created;
-    try {
-        created = (co_await ApiClient::shared().post<SnippetCreateResponse>(
-                       QStringLiteral("/templates"), body))
-                      .data;
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to create template"));
+    auto response = co_await ServiceRequest::attempt(
+        ApiClient::shared().post<SnippetCreateResponse>(QStringLiteral("/templates"), body),
+        QStringLiteral("Failed to create template"));
+    if (!response || !response->data) {
         co_return std::nullopt;
     }
-    if (!created) {
-        co_return std::nullopt;
-    }
+    const SnippetCreateResponse& created = *response->data;
     SnippetItem snippet;
-    snippet.id = created->id;
+    snippet.id = created.id;
     // The key as the service stored it, which may differ from the one sent.
-    snippet.shortcut = created->shortcut;
+    snippet.shortcut = created.shortcut;
     snippet.title = std::move(title);
     snippet.content = std::move(content);
     snippet.category = std::move(category);
     snippet.usageCount = 0;
-    snippet.createdAt = created->createdAt;
-    snippet.updatedAt = created->createdAt;
+    snippet.createdAt = created.createdAt;
+    snippet.updatedAt = created.createdAt;
     AppState::shared().editSnippets(
         [&snippet](QList<SnippetItem>& snippets) { snippets.prepend(snippet); });
     co_return snippet;
@@ -75,22 +69,18 @@ QCoro::Task<bool> TemplateService::updateSnippet(QString id, std::optional<QStri
     insertPresent(body, QStringLiteral("title"), title);
     insertPresent(body, QStringLiteral("content"), content);
     insertPresent(body, QStringLiteral("category"), category);
-    try {
-        co_await ApiClient::shared().put<SnippetUpdateResponse>(
-            QStringLiteral("/templates/") + encodePathSegment(id), body);
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to save template"));
-        co_return false;
-    }
-    co_return true;
+    const auto response = co_await ServiceRequest::attempt(
+        ApiClient::shared().put<SnippetUpdateResponse>(
+            QStringLiteral("/templates/") + encodePathSegment(id), body),
+        QStringLiteral("Failed to save template"));
+    co_return response.has_value();
 }
 
 QCoro::Task<void> TemplateService::deleteSnippet(QString id) {
-    try {
-        co_await ApiClient::shared().deleteResource(QStringLiteral("/templates/") +
-                                                    encodePathSegment(id));
-    } catch (...) {
-        AppState::shared().setStatusMessage(QStringLiteral("Failed to delete template"));
+    const bool deleted = co_await ServiceRequest::attempt(
+        ApiClient::shared().deleteResource(QStringLiteral("/templates/") + encodePathSegment(id)),
+        QStringLiteral("Failed to delete template"));
+    if (!deleted) {
         co_return;
     }
     AppState::shared().editSnippets([&id](QList<SnippetItem>& snippets) {
@@ -105,7 +95,7 @@ QCoro::Task<std::optional<QString>> TemplateService::expandSnippet(QString short
         if (response.data) {
             co_return response.data->content;
         }
-    } catch (...) {
+    } catch (const ApiFailure&) {
         // Copying a template does not depend on this answer; nothing to report.
     }
     co_return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include "core/ServiceRequest.h"
 #include "core/WireRecords.h"
 
 // Code templates ("snippets") under short keys: the list lives in `AppState::snippets`,
@@ -35,4 +36,5 @@ public:
 
 private:
     TemplateService() = default;
+    LatestRequest m_listLoad;
 };

@@ -34,10 +34,6 @@ constexpr int kButton = RowActionDelegate::kButtonSize;
 constexpr int kButtonGap = 2;
 constexpr int kPreviewLines = 4;
 
-QString trimmed(const QString& text) {
-    return text.trimmed();
-}
-
 // The first lines of the code as the row shows them: wrapped to `width`, at most four, the last
 // one cut short with an ellipsis when more follow.
 QStringList previewLines(const QString& content, const QFont& font, int width) {
@@ -404,9 +400,9 @@ void TemplatesTabView::updateEditor() {
     m_saveButton->setText(m_saving  ? QStringLiteral("Saving...")
                           : editing ? QStringLiteral("Update")
                                     : QStringLiteral("Create"));
-    m_saveButton->setEnabled(!m_saving && !trimmed(m_shortcut->text()).isEmpty() &&
-                             !trimmed(m_title->text()).isEmpty() &&
-                             !trimmed(m_code->text()).isEmpty());
+    m_saveButton->setEnabled(!m_saving && !m_shortcut->text().trimmed().isEmpty() &&
+                             !m_title->text().trimmed().isEmpty() &&
+                             !m_code->text().trimmed().isEmpty());
     if (m_delegate->selectedId != m_selectedSnippetId) {
         m_delegate->selectedId = m_selectedSnippetId;
         m_list->viewport()->update();
@@ -414,9 +410,9 @@ void TemplatesTabView::updateEditor() {
 }
 
 void TemplatesTabView::saveOrCreate() {
-    const QString shortcut = trimmed(m_shortcut->text());
-    const QString title = trimmed(m_title->text());
-    if (shortcut.isEmpty() || title.isEmpty() || trimmed(m_code->text()).isEmpty()) {
+    const QString shortcut = m_shortcut->text().trimmed();
+    const QString title = m_title->text().trimmed();
+    if (shortcut.isEmpty() || title.isEmpty() || m_code->text().trimmed().isEmpty()) {
         setFormError(QStringLiteral("Key, title, and code are required."));
         return;
     }

@@ -7,13 +7,21 @@ ThemeManager& ThemeManager::shared() {
     return *instance;
 }
 
+ThemeManager::Stored ThemeManager::readStored(const Preferences& preferences) {
+    Stored stored;
+    stored.theme = Themes::parse(preferences.string(Preferences::themeNameKey).value_or(QString()))
+                       .value_or(ThemeName::monokai);
+    stored.accent = preferences.string(Preferences::themeAccentKey)
+                        .value_or(Themes::defaultAccent(stored.theme));
+    stored.isDarkMode = preferences.isDarkMode();
+    return stored;
+}
+
 ThemeManager::ThemeManager() {
-    const Preferences& preferences = Preferences::shared();
-    m_themeName = Themes::parse(preferences.string(Preferences::themeNameKey).value_or(QString()))
-                      .value_or(ThemeName::monokai);
-    m_isDarkMode = preferences.storedBoolean(Preferences::isDarkModeKey).value_or(true);
-    m_accent = preferences.string(Preferences::themeAccentKey)
-                   .value_or(Themes::defaultAccent(m_themeName));
+    const Stored stored = readStored(Preferences::shared());
+    m_themeName = stored.theme;
+    m_isDarkMode = stored.isDarkMode;
+    m_accent = stored.accent;
     m_colors = ThemeColors::forTheme(m_themeName, m_isDarkMode, m_accent);
 }
 

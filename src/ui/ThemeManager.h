@@ -5,6 +5,8 @@
 
 #include "ui/ThemeColors.h"
 
+class Preferences;
+
 // The theme, light/dark flag and accent of the whole program, with the palette they resolve to.
 // Each setter persists at once and announces one change (setDarkMode only when the mode changes).
 class ThemeManager : public QObject {
@@ -14,6 +16,15 @@ class ThemeManager : public QObject {
 
 public:
     static ThemeManager& shared();
+
+    // What the preferences hold: an unknown theme reads as Monochrome, a missing accent as the
+    // theme's default one, a missing or non-boolean dark flag as dark.
+    struct Stored {
+        ThemeName theme = ThemeName::monokai;
+        QString accent;
+        bool isDarkMode = true;
+    };
+    static Stored readStored(const Preferences& preferences);
 
     ThemeName themeName() const { return m_themeName; }
     bool isDarkMode() const { return m_isDarkMode; }

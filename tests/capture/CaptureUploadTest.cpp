@@ -40,20 +40,20 @@ TEST_F(CaptureUploadTest, NamesFollowTheNamingTable) {
     const QString before =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm"));
     EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + kDatePattern + QLatin1Char('$'))
-                    .match(CaptureService::dateString())
+                    .match(CaptureUploader::dateString())
                     .hasMatch());
-    EXPECT_TRUE(CaptureService::dateString().startsWith(before));
+    EXPECT_TRUE(CaptureUploader::dateString().startsWith(before));
 
     const QRegularExpression temporary(QLatin1Char('^') +
                                        QRegularExpression::escape(QDir::tempPath()) +
                                        QStringLiteral("/quillnest_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{"
                                                       "4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(png|mp4)$"));
     EXPECT_TRUE(
-        temporary.match(CaptureService::temporaryCapturePath(QStringLiteral("png"))).hasMatch());
+        temporary.match(CaptureUploader::temporaryCapturePath(QStringLiteral("png"))).hasMatch());
     EXPECT_TRUE(
-        temporary.match(CaptureService::temporaryCapturePath(QStringLiteral("mp4"))).hasMatch());
-    EXPECT_NE(CaptureService::temporaryCapturePath(QStringLiteral("png")),
-              CaptureService::temporaryCapturePath(QStringLiteral("png")));
+        temporary.match(CaptureUploader::temporaryCapturePath(QStringLiteral("mp4"))).hasMatch());
+    EXPECT_NE(CaptureUploader::temporaryCapturePath(QStringLiteral("png")),
+              CaptureUploader::temporaryCapturePath(QStringLiteral("png")));
 
     const std::pair<QString, QString> uploads[] = {
         {QStringLiteral("screenshot"), QStringLiteral("^screenshot_%1\\.png$")},
@@ -62,7 +62,7 @@ TEST_F(CaptureUploadTest, NamesFollowTheNamingTable) {
     };
     for (const auto& [type, pattern] : uploads) {
         EXPECT_TRUE(QRegularExpression(pattern.arg(kDatePattern))
-                        .match(CaptureService::uploadFileName(type))
+                        .match(CaptureUploader::uploadFileName(type))
                         .hasMatch())
             << type.toStdString();
     }
@@ -139,7 +139,7 @@ TEST_P(AutoShareTest, ShareLinkFollowsThePreference) {
     if (GetParam().stored) {
         Preferences::shared().setValue(Preferences::autoShareLinkKey, *GetParam().stored);
     }
-    EXPECT_EQ(CaptureService::isAutoShareEnabled(), GetParam().shares);
+    EXPECT_EQ(CaptureUploader::isAutoShareEnabled(), GetParam().shares);
     await(service.captureFullScreen());
     EXPECT_EQ(backend.targets().contains("POST /shares"), GetParam().shares);
     EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
@@ -202,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CaptureUploadTest, AnUnreadableFileFailsAndStays) {
     // A folder where the file should be: it exists but cannot be read as a file.
-    const QString path = CaptureService::temporaryCapturePath(QStringLiteral("png"));
+    const QString path = CaptureUploader::temporaryCapturePath(QStringLiteral("png"));
     ASSERT_TRUE(QDir().mkpath(path));
-    await(service.uploadFile(path, CaptureService::kScreenshot));
+    await(service.uploadFile(path, CaptureUploader::kScreenshot));
     EXPECT_EQ(status(), QStringLiteral("Upload failed"));
     EXPECT_TRUE(backend.server.requests().isEmpty());
     EXPECT_TRUE(QFileInfo(path).isDir());
@@ -217,9 +217,9 @@ TEST_F(CaptureUploadTest, ARecordingFileGoesUpAsVideoAndLeavesTheClipboardAlone)
                              captureJson(QStringLiteral("r1"), QStringLiteral("m.mp4"),
                                          QStringLiteral("video/mp4"), QStringLiteral("recording")),
                              201));
-    const QString path = CaptureService::temporaryCapturePath(QStringLiteral("mp4"));
+    const QString path = CaptureUploader::temporaryCapturePath(QStringLiteral("mp4"));
     writeFile(path, "not really a movie");
-    await(service.uploadFile(path, CaptureService::kRecording));
+    await(service.uploadFile(path, CaptureUploader::kRecording));
 
     const auto parts = backend.formParts(0);
     ASSERT_EQ(parts.size(), 2);

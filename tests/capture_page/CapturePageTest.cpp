@@ -191,17 +191,6 @@ TEST_F(CapturePageTest, DeleteAllDeletesEveryCaptureWithoutAsking) {
     EXPECT_TRUE(backend.targets().contains("DELETE /captures/c2"));
 }
 
-TEST(CaptureFormatSize, WholeUnitsWithoutDecimals) {
-    const std::pair<qint64, const char*> cases[] = {
-        {0, "0 B"},        {1023, "1023 B"},     {1024, "1 KB"},
-        {1536, "1 KB"},    {1048575, "1023 KB"}, {1048576, "1 MB"},
-        {5000000, "4 MB"}, {-5, "-5 B"},         {5LL << 30, "5120 MB"},
-    };
-    for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(CaptureTabView::formatSize(bytes), QLatin1String(text)) << bytes;
-    }
-}
-
 TEST(CaptureTypeSymbol, RecordingsGifsAndEverythingElse) {
     EXPECT_EQ(CaptureTabView::typeSymbol(QStringLiteral("recording")),
               QStringLiteral("video.fill"));

@@ -76,8 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"fresh_capture_sound", "", reader(&Preferences::captureSound), yes},
         ReadCase{"fresh_theme_mode", "", reader(&Preferences::themeMode), text("system")},
         ReadCase{"fresh_dark", "", reader(&Preferences::isDarkMode), yes},
-        ReadCase{"fresh_theme", "", reader(&Preferences::themeName), text("monokai")},
-        ReadCase{"fresh_accent", "", reader(&Preferences::themeAccent), text("pink")},
         // Stored values.
         ReadCase{"api", "apiBaseURL=http://127.0.0.1:8787", reader(&Preferences::apiBaseURL),
                  text("http://127.0.0.1:8787")},
@@ -98,17 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"theme_mode_unknown", "themeMode=sepia", reader(&Preferences::themeMode),
                  text("system")},
         ReadCase{"light", "isDarkMode=false", reader(&Preferences::isDarkMode), no},
-        ReadCase{"theme", "themeName=night-owl", reader(&Preferences::themeName),
-                 text("night-owl")},
-        ReadCase{"theme_default_accent", "themeName=terminal", reader(&Preferences::themeAccent),
-                 text("green")},
-        ReadCase{"accent", "themeName=squirrelsong\nthemeAccent=orange",
-                 reader(&Preferences::themeAccent), text("orange")},
         // Text that is not what the key holds.
-        ReadCase{"unknown_theme", "themeName=Solarized", reader(&Preferences::themeName),
-                 text("monokai")},
-        ReadCase{"unknown_theme_accent", "themeName=Solarized", reader(&Preferences::themeAccent),
-                 text("pink")},
         ReadCase{"dark_not_boolean", "isDarkMode=no", reader(&Preferences::isDarkMode), yes},
         ReadCase{"dark_number", "isDarkMode=0", reader(&Preferences::isDarkMode), yes},
         ReadCase{"sync_not_boolean", "clipboardSync=yes", reader(&Preferences::clipboardSync), no}),
@@ -149,7 +137,7 @@ TEST_F(PreferencesFile, WritesReachTheFileAndSurviveARestart) {
     EXPECT_TRUE(restarted.showInDockAtLaunch());
     EXPECT_TRUE(restarted.showInDockSetting());
     EXPECT_EQ(restarted.apiBaseURL(), QStringLiteral(" http://a, b/ "));
-    EXPECT_EQ(restarted.themeAccent(), QStringLiteral("blue"));
+    EXPECT_EQ(restarted.string(Preferences::themeAccentKey), QStringLiteral("blue"));
 }
 
 TEST_F(PreferencesFile, EveryWriteSignalsItsKeyAndValueEvenWhenUnchanged) {

@@ -52,16 +52,6 @@ FileListEntry entry(std::optional<QString> name, std::optional<QString> filename
     return item;
 }
 
-TEST(FormatSize, WholeUnitsRoundedDown) {
-    const std::pair<qint64, const char*> rows[] = {
-        {-5, "-5 B"},   {0, "0 B"},           {1023, "1023 B"},  {1024, "1 KB"},
-        {1536, "1 KB"}, {1048575, "1023 KB"}, {1048576, "1 MB"}, {5368709120, "5120 MB"},
-    };
-    for (const auto& [bytes, text] : rows) {
-        EXPECT_EQ(FilesTabView::formatSize(bytes), QString::fromLatin1(text)) << bytes;
-    }
-}
-
 TEST(EntryDetails, ListShowsKnownFileSizesOnlyAndTheGridCountsUnknownAsZero) {
     const auto noSize = entry(std::nullopt, QStringLiteral("a.txt"), std::nullopt);
     const auto sized = entry(std::nullopt, QStringLiteral("a.txt"), 2048);

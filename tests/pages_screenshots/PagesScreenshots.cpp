@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "account/AccountApiSession.h"
 #include "core/AppState.h"
 #include "files/FileService.h"
 #include "files/FilesTabView.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     QTemporaryDir profile;
     qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
     QApplication app(argc, argv);
+    AccountApiSession::install();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "MovingContent.h"
-#include "platform/linux/FfmpegScreenRecorder.h"
+#include "platform/linux/recorder/FfmpegScreenRecorder.h"
 
 namespace {
 

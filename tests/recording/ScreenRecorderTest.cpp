@@ -11,8 +11,8 @@
 #include <QUuid>
 
 #include "MovingContent.h"
-#include "platform/linux/FfmpegScreenRecorder.h"
 #include "platform/linux/LazyScreenRecorder.h"
+#include "platform/linux/recorder/FfmpegScreenRecorder.h"
 #include "support/Await.h"
 
 using namespace std::chrono_literals;

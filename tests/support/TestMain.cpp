@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "account/AccountApiSession.h"
 #include "platform/Platform.h"
 
 // Every test binary gets its own settings, cache and data folders, so nothing touches a real
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    AccountApiSession::install();
     const int result = RUN_ALL_TESTS();
     // Platform implementations may be QObjects: they go before the application does.
     Platform::reset();

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-#include "ui/DesktopPage.h"
+#include "shell/DesktopPage.h"
 #include "ui/Icons.h"
 #include "ui/ThemeModeOption.h"
 

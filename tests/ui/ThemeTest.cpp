@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "core/Preferences.h"
 #include "support/QtPrinters.h"
@@ -42,6 +44,35 @@ TEST(Themes, NamesAndAccentLists) {
     for (ThemeName theme : Themes::all) {
         EXPECT_EQ(Themes::defaultAccent(theme),
                   QString::fromLatin1(defaults[static_cast<int>(theme)]));
+    }
+}
+
+TEST(ThemeManager, ReadsTheStoredThemeAccentAndModeWithTheirDefaults) {
+    const struct {
+        const char* stored;
+        ThemeName theme;
+        const char* accent;
+        bool dark;
+    } cases[] = {
+        {"", ThemeName::monokai, "pink", true},
+        {"themeName=night-owl", ThemeName::nightOwl, "blue", true},
+        {"themeName=terminal", ThemeName::terminal, "green", true},
+        {"themeName=squirrelsong\nthemeAccent=orange", ThemeName::squirrelsong, "orange", true},
+        {"themeName=Solarized", ThemeName::monokai, "pink", true},
+        {"isDarkMode=false", ThemeName::monokai, "pink", false},
+        {"isDarkMode=no", ThemeName::monokai, "pink", true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tallyhand.conf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[General]\n") + c.stored + "\n");
+        file.close();
+        const ThemeManager::Stored stored = ThemeManager::readStored(Preferences(path));
+        EXPECT_EQ(stored.theme, c.theme) << c.stored;
+        EXPECT_EQ(stored.accent, QLatin1String(c.accent)) << c.stored;
+        EXPECT_EQ(stored.isDarkMode, c.dark) << c.stored;
     }
 }
 

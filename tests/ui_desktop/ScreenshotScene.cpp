@@ -12,18 +12,20 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "account/AccountApiSession.h"
 #include "account/AuthService.h"
 #include "core/AppState.h"
 #include "core/Preferences.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "ui/DesktopMainView.h"
-#include "ui/SettingsView.h"
+#include "shell/DesktopMainView.h"
+#include "shell/SettingsView.h"
 #include "ui/ThemeManager.h"
 #include "ui/ThemeModeOption.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    AccountApiSession::install();
     QApplication::setApplicationName(QStringLiteral("tallyhand-ui-scene"));
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("theme"), QStringLiteral("theme raw value"),

@@ -7,6 +7,7 @@
 
 #include <QCoroProcess>
 
+#include "core/DeleteLater.h"
 #include "platform/linux/HelperFiles.h"
 
 namespace {
@@ -16,10 +17,6 @@ using namespace std::chrono_literals;
 // The area and window modes wait for the user; a selection left open this long is abandoned,
 // so a forgotten overlay cannot keep a task of ours suspended for ever.
 constexpr auto kToolTimeLimit = 10min;
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 bool isExecutableFile(const QString& path) {
     const QFileInfo info(path);

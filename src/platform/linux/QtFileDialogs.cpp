@@ -1,4 +1,5 @@
 #include "platform/linux/QtFileDialogs.h"
+#include "core/DeleteLater.h"
 
 #include <memory>
 
@@ -10,9 +11,6 @@
 
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 using DialogPtr = std::unique_ptr<QFileDialog, DeleteLater>;
 
 // Top-level on purpose: a dialog owned by a window that closes while it is open would be

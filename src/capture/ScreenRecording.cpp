@@ -1,0 +1,102 @@
+#include "capture/ScreenRecording.h"
+
+#include <QCoroSignal>
+
+#include "capture/CaptureUploader.h"
+#include "core/AppState.h"
+#include "platform/Platform.h"
+#include "platform/ScreenRecorder.h"
+
+namespace {
+
+void setStatus(const QString& message) {
+    AppState::shared().setStatusMessage(message);
+}
+
+}  // namespace
+
+ScreenRecording::ScreenRecording(CaptureUploader& uploader, QObject* parent)
+    : QObject(parent), m_uploader(uploader) {}
+
+ScreenRecorder& ScreenRecording::recorder() {
+    ScreenRecorder& current = Platform::get<ScreenRecorder>();
+    if (m_connectedRecorder != &current) {
+        if (m_connectedRecorder) {
+            disconnect(m_connectedRecorder, nullptr, this, nullptr);
+        }
+        connect(&current, &ScreenRecorder::started, this, &ScreenRecording::onRecorderStarted);
+        connect(&current, &ScreenRecorder::failed, this, &ScreenRecording::onRecorderFailed);
+        connect(&current, &ScreenRecorder::finished, this, &ScreenRecording::onRecorderFinished);
+        m_connectedRecorder = &current;
+    }
+    return current;
+}
+
+void ScreenRecording::setState(State state) {
+    const bool wasRecording = isRecording();
+    m_state = state;
+    if (wasRecording != isRecording()) {
+        Q_EMIT isRecordingChanged();
+    }
+}
+
+QCoro::Task<void> ScreenRecording::start() {
+    if (m_state != State::idle) {
+        co_return;
+    }
+    ScreenRecorder& screenRecorder = recorder();
+    m_path = CaptureUploader::temporaryCapturePath(QStringLiteral("mp4"));
+    setState(State::starting);
+    screenRecorder.start(*m_path);
+    // The recorder answers every start with exactly one queued report.
+    co_await qCoro(this, &ScreenRecording::recorderReported);
+}
+
+QCoro::Task<void> ScreenRecording::stop() {
+    if (m_state != State::recording) {
+        co_return;
+    }
+    setState(State::finishing);
+    setStatus(QStringLiteral("Uploading recording..."));
+    recorder().stop();
+    // The movie is read only once the recorder has closed it.
+    co_await qCoro(this, &ScreenRecording::recorderReported);
+    if (m_path) {
+        co_await m_uploader.uploadFile(*m_path, CaptureUploader::kRecording);
+    }
+}
+
+void ScreenRecording::onRecorderStarted() {
+    if (m_state != State::starting) {
+        return;
+    }
+    setState(State::recording);
+    setStatus(QStringLiteral("Recording..."));
+    Q_EMIT recorderReported();
+}
+
+void ScreenRecording::onRecorderFailed(const QString& description) {
+    switch (m_state) {
+        case State::idle:
+            return;
+        case State::finishing:
+            // A stop was asked for: what was recorded up to the failure is still the recording.
+            setState(State::idle);
+            break;
+        case State::starting:
+        case State::recording:
+            // A recording that broke off keeps its movie in the temporary folder.
+            setState(State::idle);
+            setStatus(QStringLiteral("Recording failed: ") + description);
+            break;
+    }
+    Q_EMIT recorderReported();
+}
+
+void ScreenRecording::onRecorderFinished() {
+    if (m_state == State::idle) {
+        return;
+    }
+    setState(State::idle);
+    Q_EMIT recorderReported();
+}

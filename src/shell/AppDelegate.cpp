@@ -1,0 +1,173 @@
+#include "shell/AppDelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QTimer>
+#include <QWidget>
+
+#include "account/AuthService.h"
+#include "account/KeychainHelper.h"
+#include "account/PendingSignIn.h"
+#include "account/SignInCallback.h"
+#include "core/Preferences.h"
+#include "platform/KeyMonitor.h"
+#include "platform/Platform.h"
+#include "platform/StatusItem.h"
+#include "shell/TallyhandApp.h"
+#include "ui/TallyhandBrandAsset.h"
+
+namespace {
+
+void bringToFront(QWidget& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(TallyhandApp& app, ShellServices services, QObject* parent)
+    : QObject(parent),
+      m_app(app),
+      m_authService(AuthService::shared()),
+      m_services(services),
+      m_actions(services,
+                ProgramActions::WindowHandlers{
+                    .show = [this] { showMainWindow(); },
+                    .preferences = [this] { showPreferences(); },
+                    // Closing the windows keeps the program in the tray; this is the way out.
+                    .quit = [] { QCoreApplication::quit(); },
+                },
+                [this] { return m_authService.isAuthenticated(); }),
+      m_preferenceEffects(Preferences::shared(), services),
+      m_globalShortcuts(m_actions) {
+    QAction* preferences = m_actions.menuAction(ProgramActions::kPreferences);
+    QKeySequence preferencesKeys(QKeySequence::Preferences);
+    if (preferencesKeys.isEmpty()) {
+        preferencesKeys = QKeySequence(Qt::CTRL | Qt::Key_Comma);
+    }
+    preferences->setShortcut(preferencesKeys);
+    m_app.addApplicationAction(preferences);
+
+    QAction* quit = m_actions.menuAction(ProgramActions::kQuit);
+    quit->setShortcut(QKeySequence::Quit);
+    m_app.addApplicationAction(quit);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching(bool openWindow) {
+    m_preferenceEffects.applyTaskbarPresenceAtLaunch();
+    m_preferenceEffects.applyLaunchAtLoginAtLaunch();
+    m_preferenceEffects.installObservers();
+    m_preferenceEffects.applyClipboardSyncAtLaunch();
+    createStatusItem();
+    registerGlobalHotkeys();
+    if (!openWindow) {
+        return;
+    }
+    // The window opens with the launch, as a desktop program's window does; the delayed call
+    // then brings it to the front once the launch has settled.
+    m_app.mainWindow().show();
+    QTimer::singleShot(kShowMainWindowDelayMs, this, &AppDelegate::showMainWindow);
+}
+
+void AppDelegate::applyLaunchAtLoginStatic(bool enabled) {
+    PreferenceEffects::applyLaunchAtLogin(enabled);
+}
+
+void AppDelegate::createStatusItem() {
+    if (!Platform::has<StatusItem>()) {
+        return;
+    }
+    m_statusItem = &Platform::get<StatusItem>();
+    const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+    const std::optional<QImage> image = TallyhandBrandAsset::statusBarImage(kStatusIconSize, ratio);
+    const QIcon icon =
+        image ? QIcon(QPixmap::fromImage(*image)) : TallyhandBrandAsset::fallbackIcon();
+    QList<QAction*> menu;
+    for (const QString& name :
+         {ProgramActions::kCaptureArea, ProgramActions::kCaptureScreen,
+          ProgramActions::kCaptureWindow, ProgramActions::kRecord, ProgramActions::kShow,
+          ProgramActions::kPreferences, ProgramActions::kQuit}) {
+        if (name == ProgramActions::kShow) {
+            auto* separator = new QAction(this);
+            separator->setSeparator(true);
+            menu.append(separator);
+        }
+        menu.append(m_actions.menuAction(name));
+    }
+    m_statusItem->show(icon, TallyhandApp::kMainWindowTitle, menu);
+    connect(m_statusItem, &StatusItem::clicked, this, &AppDelegate::showMainWindow,
+            Qt::UniqueConnection);
+}
+
+void AppDelegate::registerGlobalHotkeys() {
+    if (Platform::has<KeyMonitor>()) {
+        m_globalShortcuts.registerWith(Platform::get<KeyMonitor>());
+    }
+}
+
+std::optional<QString> AppDelegate::handleMessage(const QStringList& message) {
+    if (message.isEmpty()) {
+        showMainWindow();
+        return std::nullopt;
+    }
+    if (message.first() == QLatin1String("action")) {
+        const QString name = message.value(1);
+        const ProgramActions::Outcome outcome = m_actions.trigger(name);
+        if (outcome == ProgramActions::Outcome::done) {
+            return std::nullopt;
+        }
+        return ProgramActions::explain(outcome, name);
+    }
+    openUrls(message);
+    return std::nullopt;
+}
+
+void AppDelegate::openUrls(const QStringList& urls) {
+    if (!urls.isEmpty()) {
+        handleCustomURL(urls.first());
+    }
+}
+
+void AppDelegate::handleCustomURL(const QString& url) {
+    const std::optional<QString> token = SignInCallback::tokenFrom(url);
+    // Only the answer to a sign-in the user started here is let in.
+    if (!token || !PendingSignIn::shared().take()) {
+        return;
+    }
+    QCoro::connect(completeSignIn(*token), this, [] {});
+}
+
+QCoro::Task<void> AppDelegate::completeSignIn(QString token) {
+    // Neither step throws: both report through the sign-in state.
+    co_await KeychainHelper::shared().set(token, AuthService::kTokenKey);
+    m_authService.setAuthenticated(true);
+    co_await m_authService.checkSession();
+    showMainWindow();
+}
+
+void AppDelegate::showMainWindow() {
+    const QList<QWidget*> windows = m_app.windows();
+    QWidget* chosen = nullptr;
+    for (QWidget* window : windows) {
+        if (window->windowTitle() == TallyhandApp::kMainWindowTitle || window->isVisible()) {
+            chosen = window;
+            break;
+        }
+    }
+    if (chosen == nullptr && !windows.isEmpty()) {
+        chosen = windows.first();
+    }
+    if (chosen == nullptr) {
+        return;
+    }
+    bringToFront(*chosen);
+}
+
+void AppDelegate::showPreferences() {
+    bringToFront(m_app.preferencesWindow());
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include "shell/GlobalShortcuts.h"
+#include "shell/PreferenceEffects.h"
+#include "shell/ProgramActions.h"
+#include "shell/ShellServices.h"
+
+class AuthService;
+class StatusItem;
+class TallyhandApp;
+
+// Starts the program (the launch sequence), receives the links the desktop opens with it, and
+// brings the main window to the front.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kStatusIconSize = 18;
+    static constexpr int kShowMainWindowDelayMs = 200;
+
+    // `services` must already be bound (creating them reads the stored session).
+    AppDelegate(TallyhandApp& app, ShellServices services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence: taskbar presence, launch at login, the preference observers,
+    // clipboard monitoring, the tray icon, the global shortcuts, and the main window (unless
+    // `openWindow` is false) brought to the front 0.2 s later.
+    void applicationDidFinishLaunching(bool openWindow = true);
+
+    // Links handed to the program (at start or by a later start): only the first is handled.
+    void openUrls(const QStringList& urls);
+
+    // What a later start hands over (see SingleInstance): an action ("action", name), links,
+    // or nothing (show the main window). Yields why it could not be done; nullopt when done.
+    std::optional<QString> handleMessage(const QStringList& message);
+
+    // Brings the main window (or failing that another window of ours) to the front.
+    void showMainWindow();
+    void showPreferences();
+
+    ProgramActions& actions() { return m_actions; }
+
+    static void applyLaunchAtLoginStatic(bool enabled);
+    void registerGlobalHotkeys();
+
+    // The tray icon; null until the launch created it, and when the platform has none.
+    StatusItem* statusItem() const { return m_statusItem; }
+
+private:
+    void createStatusItem();
+    void handleCustomURL(const QString& url);
+    QCoro::Task<void> completeSignIn(QString token);
+
+    TallyhandApp& m_app;
+    StatusItem* m_statusItem = nullptr;
+    AuthService& m_authService;
+    ShellServices m_services;
+    ProgramActions m_actions;
+    PreferenceEffects m_preferenceEffects;
+    GlobalShortcuts m_globalShortcuts;
+};

@@ -1,0 +1,152 @@
+#include <cstdio>
+
+#include <QApplication>
+#include <QIcon>
+#include <QStringList>
+
+#include "account/AccountApiSession.h"
+#include "account/AuthService.h"
+#include "account/KeychainHelper.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/SecretServiceCredentialStore.h"
+#include "shell/AppDelegate.h"
+#include "shell/BenchMarkers.h"
+#include "shell/CommandLine.h"
+#include "shell/ProgramActions.h"
+#include "shell/ShellServices.h"
+#include "shell/SingleInstance.h"
+#include "shell/TallyhandApp.h"
+#include "ui/TallyhandBrandAsset.h"
+
+namespace {
+
+// The desktop integration (tray, global shortcuts, taskbar) is X11's; under Wayland the
+// program runs through XWayland.
+bool chooseDisplay() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+void useIconTheme() {
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral("/usr/share/icons"))) {
+        paths.append(QStringLiteral("/usr/share/icons"));
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QIcon::setThemeName(QStringLiteral("breeze"));
+    }
+}
+
+void printError(const QString& line) {
+    std::fprintf(stderr, "tallyhand: %s\n", line.toLocal8Bit().constData());
+}
+
+// The running program's answer as this start's exit status.
+int reportAnswer(const SingleInstance::Answer& answer) {
+    if (answer.refusal) {
+        printError(*answer.refusal);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    // Answered before any Qt application exists, so they work without a display.
+    const CommandLine command = CommandLine::parse(arguments);
+    switch (command.kind) {
+        case CommandLine::Kind::help:
+            std::fputs(CommandLine::usage().toLocal8Bit().constData(), stdout);
+            return 0;
+        case CommandLine::Kind::version:
+            std::printf("tallyhand %s\n", TALLYHAND_VERSION);
+            return 0;
+        case CommandLine::Kind::invalid:
+            printError(command.error + QStringLiteral(" (see tallyhand --help)"));
+            return 2;
+        case CommandLine::Kind::run:
+            break;
+    }
+    const QString socketPath = SingleInstance::defaultSocketPath();
+    if (const SingleInstance::Answer answer =
+            SingleInstance::forward(socketPath, command.message());
+        answer.received) {
+        return reportAnswer(answer);
+    }
+    if (command.action == ProgramActions::kQuit) {
+        return 0;  // nothing runs, so nothing to end
+    }
+    if (!chooseDisplay()) {
+        std::fputs("tallyhand: no display (DISPLAY is not set); start it on an X11 desktop\n",
+                   stderr);
+        return 1;
+    }
+
+    // The stored sign-in decides what the window shows: ask the keyring while Qt starts up.
+    SecretServiceCredentialStore::readAhead(KeychainHelper::shared().service(),
+                                            AuthService::kTokenKey);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tallyhand"));
+    QApplication::setApplicationDisplayName(QStringLiteral("quillNest"));
+    QApplication::setOrganizationName(QStringLiteral("Quillnest"));
+    QApplication::setApplicationVersion(QStringLiteral(TALLYHAND_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tallyhand"));
+    // The tray keeps the program running with every window closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(socketPath);
+    if (!instance.listen()) {
+        // Another start won the race a moment ago: hand over to it.
+        if (const SingleInstance::Answer answer =
+                SingleInstance::forward(socketPath, command.message());
+            answer.received) {
+            return reportAnswer(answer);
+        }
+        std::fputs("tallyhand: another Tallyhand is running but does not answer\n", stderr);
+        return 1;
+    }
+
+    useIconTheme();
+    // The compiled-in logo, the same artwork as the installed icon: asking the icon theme for it
+    // would read every theme's index before the window could open.
+    QApplication::setWindowIcon(TallyhandBrandAsset::windowIcon());
+
+    installLinuxPlatform();
+    AccountApiSession::install();
+    TallyhandApp app;
+    BenchMarkers::watchFirstPaint(app.mainWindow());
+    AppDelegate delegate(app, ShellServices::fromSharedServices());
+    instance.setHandler(
+        [&delegate](const QStringList& message) { return delegate.handleMessage(message); });
+    // Started for an action, the program does it without opening its window first (a capture
+    // would show the window).
+    delegate.applicationDidFinishLaunching(!command.action.has_value());
+    if (command.action) {
+        const ProgramActions::Outcome outcome = delegate.actions().trigger(*command.action);
+        if (outcome != ProgramActions::Outcome::done) {
+            printError(ProgramActions::explain(outcome, *command.action));
+        }
+    } else {
+        delegate.openUrls(command.links);
+    }
+    const int status = QApplication::exec();
+    // The tray, the key monitor and the clipboard hold display resources: let go of them while
+    // the application still exists.
+    Platform::reset();
+    return status;
+}

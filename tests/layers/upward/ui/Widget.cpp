@@ -1,0 +1,4 @@
+#include "core/Thing.h"
+#include "shell/MainWindow.h"
+
+Thing thing;

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "ShellFixture.h"
+#include "account/AuthService.h"
+#include "capture/CaptureService.h"
+#include "platform/Pasteboard.h"
+#include "platform/ScreenRecorder.h"
+#include "shell/ProgramActions.h"
+#include "support/Await.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeScreenRecorder.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+using testing_support::waitUntil;
+
+class Actions : public ShellFixture {
+protected:
+    void TearDown() override {
+        AuthService::shared().setAuthenticated(false);
+        ShellFixture::TearDown();
+    }
+
+    static void signIn(bool signedIn) { AuthService::shared().setAuthenticated(signedIn); }
+
+    QStringList menuTexts() const {
+        QStringList texts;
+        for (const QAction* action : statusItem->actions) {
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return texts;
+    }
+};
+
+TEST_F(Actions, MessagesFromALaterStartRunTheNamedActionOrSayWhyNot) {
+    AppDelegate& delegate = launch();
+    signIn(true);
+    const auto message = [&](const QString& name) {
+        return delegate.handleMessage({QStringLiteral("action"), name});
+    };
+    EXPECT_EQ(message(ProgramActions::kCaptureScreen), std::nullopt);
+    EXPECT_EQ(message(ProgramActions::kCaptureWindow), std::nullopt);
+    EXPECT_EQ(message(ProgramActions::kCaptureArea), std::nullopt);
+    EXPECT_EQ(message(ProgramActions::kSyncClipboard), std::nullopt);
+    EXPECT_EQ(message(QStringLiteral("capture-desk")),
+              QStringLiteral("unknown action 'capture-desk'"));
+    services.calls.removeAll(QStringLiteral("stopMonitoring"));  // the launch's
+    EXPECT_EQ(services.calls,
+              (QStringList{QStringLiteral("fullScreen"), QStringLiteral("window"),
+                           QStringLiteral("screenshot"), QStringLiteral("syncClipboard")}));
+
+    // Signed out, nothing is captured and the main window comes up for the sign-in.
+    signIn(false);
+    app->mainWindow().close();
+    services.calls.clear();
+    const std::optional<QString> refused = message(ProgramActions::kCaptureScreen);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->startsWith(QLatin1String("not signed in")));
+    EXPECT_TRUE(services.calls.isEmpty());
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    // Windows need nobody signed in.
+    EXPECT_EQ(message(ProgramActions::kPreferences), std::nullopt);
+    EXPECT_TRUE(app->preferencesWindow().isVisible());
+}
+
+TEST_F(Actions, TheTrayMenuHoldsTheCaptureActionsAboveTheWindowActions) {
+    launch();
+    EXPECT_EQ(menuTexts(),
+              (QStringList{QStringLiteral("Capture Area"), QStringLiteral("Capture Screen"),
+                           QStringLiteral("Capture Window"), QStringLiteral("Start Recording"),
+                           QStringLiteral("-"), QStringLiteral("Show quillNest"),
+                           QStringLiteral("Preferences…"), QStringLiteral("Quit")}));
+    signIn(true);
+    statusItem->action(QStringLiteral("Capture Window"))->trigger();
+    EXPECT_TRUE(services.calls.contains(QStringLiteral("window")));
+}
+
+// The program's own capture service behind the tray, with a recorder the test drives.
+TEST_F(Actions, TheTrayRecordItemStartsAndStopsARecordingAndFollowsItsState) {
+    auto recorder = std::make_shared<FakeScreenRecorder>();
+    Platform::install<ScreenRecorder>(recorder);
+    Platform::install<Pasteboard>(std::make_shared<FakePasteboard>());
+    signIn(true);
+    AppDelegate delegate(*app, ShellServices::fromSharedServices());
+    delegate.applicationDidFinishLaunching();
+    QAction* record = statusItem->action(QStringLiteral("Start Recording"));
+    ASSERT_NE(record, nullptr);
+
+    record->trigger();
+    ASSERT_EQ(recorder->starts.size(), 1);
+    recorder->reportStarted();
+    ASSERT_TRUE(waitUntil([&] { return CaptureService::shared().isRecording(); }));
+    EXPECT_EQ(record->text(), QStringLiteral("Stop Recording"));
+
+    record->trigger();
+    EXPECT_EQ(recorder->stops, 1);
+    recorder->reportFinished();
+    ASSERT_TRUE(waitUntil([&] { return !CaptureService::shared().isRecording(); }));
+    EXPECT_EQ(record->text(), QStringLiteral("Start Recording"));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "UiTestSupport.h"
+#include "shell/SettingsControls.h"
+#include "shell/SettingsPanelView.h"
+#include "shell/SettingsView.h"
+#include "support/QtPrinters.h"
+#include "ui/AccentDot.h"
+#include "ui/PillButton.h"
+#include "ui/ThemeManager.h"
+#include "ui/ToggleSwitch.h"
+
+namespace {
+
+using ui_testing::child;
+using ui_testing::click;
+
+struct SwitchCase {
+    const SettingsControls::SwitchSetting& (*setting)();
+    bool shownWhenAbsent;
+};
+
+const SwitchCase kSwitches[] = {
+    {&SettingsControls::launchAtLogin, false}, {&SettingsControls::showInDock, false},
+    {&SettingsControls::captureSound, true},   {&SettingsControls::autoShareLink, true},
+    {&SettingsControls::clipboardSync, false},
+};
+
+class SettingsViewsTest : public testing::Test {
+protected:
+    SettingsViewsTest() {
+        panel.show();
+        preferences.show();
+    }
+
+    ui_testing::SignedOutBackend service;
+    SettingsPanelView panel;
+    SettingsView preferences;
+};
+
+TEST_F(SettingsViewsTest, SwitchesShowTheDefaultsWriteTheirKeysAndAgreeInBothPlaces) {
+    for (const SwitchCase& c : kSwitches) {
+        const SettingsControls::SwitchSetting& setting = c.setting();
+        SCOPED_TRACE(setting.key.toStdString());
+        auto* inPanel = child<ToggleSwitch>(panel, setting.objectName);
+        auto* inWindow = child<ToggleSwitch>(preferences, setting.objectName);
+        ASSERT_TRUE(inPanel && inWindow);
+        EXPECT_EQ(inPanel->isChecked(), c.shownWhenAbsent);
+        EXPECT_EQ(inWindow->isChecked(), c.shownWhenAbsent);
+        EXPECT_FALSE(Preferences::shared().contains(setting.key));
+
+        QTest::mouseClick(inPanel, Qt::LeftButton);
+        EXPECT_EQ(Preferences::shared().storedBoolean(setting.key), !c.shownWhenAbsent);
+        EXPECT_EQ(inWindow->isChecked(), !c.shownWhenAbsent);
+
+        inWindow->setFocus();
+        QTest::keyClick(inWindow, Qt::Key_Space);
+        EXPECT_EQ(Preferences::shared().storedBoolean(setting.key), c.shownWhenAbsent);
+        EXPECT_EQ(inPanel->isChecked(), c.shownWhenAbsent);
+    }
+}
+
+TEST_F(SettingsViewsTest, ApiUrlFieldStoresEveryEditAndTheOtherFieldFollows) {
+    auto* inPanel = child<QLineEdit>(panel, QStringLiteral("apiBaseURLField"));
+    auto* inWindow = child<QLineEdit>(preferences, QStringLiteral("apiBaseURLField"));
+    EXPECT_EQ(inPanel->text(), service.backend.server.baseUrl());
+    EXPECT_EQ(inWindow->text(), service.backend.server.baseUrl());
+    EXPECT_EQ(inPanel->placeholderText(), Preferences::defaultApiBaseURL);
+    EXPECT_EQ(inWindow->placeholderText(), QStringLiteral("API URL"));
+
+    inPanel->clear();
+    QList<QString> written;
+    QObject::connect(&Preferences::shared(), &Preferences::changed,
+                     [&](const QString& key, const QVariant& value) {
+                         if (key == Preferences::apiBaseURLKey) {
+                             written.append(value.toString());
+                         }
+                     });
+    QTest::keyClicks(inPanel, QStringLiteral("htt"));
+    EXPECT_EQ(written,
+              (QList<QString>{QStringLiteral("h"), QStringLiteral("ht"), QStringLiteral("htt")}));
+    EXPECT_EQ(inWindow->text(), QStringLiteral("htt"));
+
+    inWindow->selectAll();
+    QTest::keyClick(inWindow, Qt::Key_Backspace);
+    EXPECT_EQ(Preferences::shared().string(Preferences::apiBaseURLKey), QString());
+    EXPECT_EQ(inPanel->text(), QString());
+}
+
+TEST_F(SettingsViewsTest, AccountShowsEmailCapitalisedPlanOrSignIn) {
+    // Signed out: only the sign-in button.
+    EXPECT_NE(preferences.findChild<QPushButton*>(QStringLiteral("signInButton")), nullptr);
+    EXPECT_EQ(preferences.findChild<QPushButton*>(QStringLiteral("signOutButton")), nullptr);
+    EXPECT_NE(panel.findChild<QPushButton*>(QStringLiteral("signInButton")), nullptr);
+
+    service.signIn();
+    AppState::shared().setUser(
+        ui_testing::user(QStringLiteral("a@b.c"), std::nullopt, QStringLiteral("team pro")));
+    QTest::qWait(0);
+    for (const QWidget* view :
+         {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&preferences)}) {
+        EXPECT_EQ(child<QLabel>(*view, QStringLiteral("accountEmailValue"))->text(),
+                  QStringLiteral("a@b.c"));
+        EXPECT_EQ(child<QLabel>(*view, QStringLiteral("accountPlanValue"))->text(),
+                  QStringLiteral("Team Pro"));
+    }
+    preferences.tabs()->setCurrentIndex(3);
+    click(preferences, QStringLiteral("signOutButton"));
+    EXPECT_FALSE(AuthService::shared().isAuthenticated());
+    QTest::qWait(0);
+    EXPECT_NE(preferences.findChild<QPushButton*>(QStringLiteral("signInButton")), nullptr);
+    EXPECT_EQ(preferences.findChild<QPushButton*>(QStringLiteral("signOutButton")), nullptr);
+}
+
+TEST_F(SettingsViewsTest, CapitalisesEveryWordOfAPlan) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"free", "Free"}, {"team pro", "Team Pro"}, {"PRO", "Pro"}, {"", ""}, {"  x  y", "  X  Y"}};
+    for (const auto& [plan, shown] : cases) {
+        EXPECT_EQ(SettingsControls::capitalizedWords(QString::fromUtf8(plan)),
+                  QString::fromUtf8(shown));
+    }
+}
+
+TEST_F(SettingsViewsTest, TabsInOrderWithTheShortcutRows) {
+    QTabWidget* tabs = preferences.tabs();
+    ASSERT_EQ(tabs->count(), 4);
+    const char* labels[] = {"General", "Appearance", "Capture", "Account"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tabs->tabText(i), QString::fromLatin1(labels[i]));
+    }
+    EXPECT_EQ(preferences.size(), QSize(450, 350));
+    QStringList texts;
+    for (const QLabel* label : tabs->widget(2)->findChildren<QLabel*>()) {
+        texts.append(label->text());
+    }
+    for (const char* shown : {"Area screenshot", "Super+Shift+S", "Screen recording",
+                              "Super+Shift+R", "Sync clipboard", "Super+Shift+C"}) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
+    }
+}
+
+TEST_F(SettingsViewsTest, ThemePickerResetsTheAccentAndDarkModeSwitchFollowsTheManager) {
+    ThemeManager& theme = ThemeManager::shared();
+    preferences.tabs()->setCurrentIndex(1);
+    theme.setAccent(QStringLiteral("cyan"));
+    QTest::qWait(0);
+    EXPECT_TRUE(child(preferences, QStringLiteral("accentCircle_cyan"))->isChecked());
+
+    click(preferences, QStringLiteral("themeSegment_night-owl"));
+    EXPECT_EQ(theme.themeName(), ThemeName::nightOwl);
+    EXPECT_EQ(theme.accent(), QStringLiteral("blue"));
+    QTest::qWait(0);
+    EXPECT_TRUE(
+        child<PillButton>(preferences, QStringLiteral("themeSegment_night-owl"))->isChecked());
+    EXPECT_TRUE(child(preferences, QStringLiteral("accentCircle_blue"))->isChecked());
+    EXPECT_FALSE(child(preferences, QStringLiteral("accentCircle_red"))->isChecked());
+    EXPECT_EQ(preferences.findChildren<AccentDot*>().size(), 6);
+
+    click(preferences, QStringLiteral("accentCircle_teal"));
+    EXPECT_EQ(theme.accent(), QStringLiteral("teal"));
+
+    auto* darkMode = child<ToggleSwitch>(preferences, QStringLiteral("darkModeSwitch"));
+    EXPECT_EQ(darkMode->isChecked(), theme.isDarkMode());
+    const bool wasDark = theme.isDarkMode();
+    QTest::mouseClick(darkMode, Qt::LeftButton);
+    EXPECT_EQ(theme.isDarkMode(), !wasDark);
+    EXPECT_EQ(Preferences::shared().storedBoolean(Preferences::isDarkModeKey), !wasDark);
+    theme.setDarkMode(wasDark);
+    EXPECT_EQ(darkMode->isChecked(), wasDark);
+
+    theme.setTheme(ThemeName::terminal);
+    QTest::qWait(0);
+    EXPECT_EQ(preferences.findChildren<AccentDot*>().size(), 1);
+}
+
+}  // namespace

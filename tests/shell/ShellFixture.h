@@ -1,0 +1,121 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include "core/Preferences.h"
+#include "platform/CredentialStore.h"
+#include "platform/DesktopServices.h"
+#include "platform/KeyMonitor.h"
+#include "platform/LoginItems.h"
+#include "platform/Platform.h"
+#include "platform/StatusItem.h"
+#include "platform/TaskbarPresence.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShellServices.h"
+#include "shell/TallyhandApp.h"
+#include "support/FakeCredentialStore.h"
+#include "support/FakeKeyMonitor.h"
+#include "support/FakeLoginItems.h"
+#include "support/FakeStatusItem.h"
+#include "support/FakeTaskbarPresence.h"
+#include "support/LoopbackHttpServer.h"
+
+// Opens nothing; remembers what it was asked to open.
+class RecordingDesktopServices final : public DesktopServices {
+public:
+    QList<QUrl> opened;
+    bool accept = true;
+    bool openUrl(const QUrl& url) override {
+        opened.append(url);
+        return accept;
+    }
+};
+
+// The services the shell starts, as a log of calls ("screenshot", "startRecording", ...).
+struct ServiceLog {
+    QStringList calls;
+    bool recording = false;
+    QList<std::function<void()>> recordingWatchers;
+
+    void setRecording(bool now) {
+        recording = now;
+        for (const auto& watcher : recordingWatchers) {
+            watcher();
+        }
+    }
+
+    ShellServices bind() {
+        return ShellServices{
+            .captureScreenshot = [this] { calls.append(QStringLiteral("screenshot")); },
+            .captureFullScreen = [this] { calls.append(QStringLiteral("fullScreen")); },
+            .captureWindow = [this] { calls.append(QStringLiteral("window")); },
+            .isRecording = [this] { return recording; },
+            .startRecording =
+                [this] {
+                    calls.append(QStringLiteral("startRecording"));
+                    setRecording(true);
+                },
+            .stopRecording =
+                [this] {
+                    calls.append(QStringLiteral("stopRecording"));
+                    setRecording(false);
+                },
+            .watchRecording =
+                [this](QObject*, std::function<void()> changed) {
+                    recordingWatchers.append(std::move(changed));
+                },
+            .syncClipboard = [this] { calls.append(QStringLiteral("syncClipboard")); },
+            .startClipboardMonitoring = [this] { calls.append(QStringLiteral("startMonitoring")); },
+            .stopClipboardMonitoring = [this] { calls.append(QStringLiteral("stopMonitoring")); },
+        };
+    }
+};
+
+// Every desktop capability faked, the service on a loopback server, and the windows declared.
+// The delegate is created by the test (after it has stored the preferences it needs).
+class ShellFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        Platform::install<CredentialStore>(credentials);
+        Platform::install<DesktopServices>(desktop);
+        Platform::install<TaskbarPresence>(taskbar);
+        Platform::install<LoginItems>(loginItems);
+        Platform::install<KeyMonitor>(keyMonitor);
+        Platform::install<StatusItem>(statusItem);
+        Preferences::shared().setValue(Preferences::apiBaseURLKey, server.baseUrl());
+        // The shell alone: the pages have tests of their own.
+        app = std::make_unique<TallyhandApp>([](QWidget* window) { return new QWidget(window); },
+                                             [this](QWidget* window) {
+                                                 ++preferencesContentMade;
+                                                 return new QWidget(window);
+                                             });
+    }
+
+    // Platform implementations may hold display resources: released while the application lives.
+    void TearDown() override { Platform::reset(); }
+
+    AppDelegate& launch() {
+        launched = std::make_unique<AppDelegate>(*app, services.bind());
+        launched->applicationDidFinishLaunching();
+        return *launched;
+    }
+
+    testing_support::LoopbackHttpServer server;
+    std::shared_ptr<FakeCredentialStore> credentials = std::make_shared<FakeCredentialStore>();
+    std::shared_ptr<RecordingDesktopServices> desktop =
+        std::make_shared<RecordingDesktopServices>();
+    std::shared_ptr<FakeTaskbarPresence> taskbar = std::make_shared<FakeTaskbarPresence>();
+    std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();
+    std::shared_ptr<FakeKeyMonitor> keyMonitor = std::make_shared<FakeKeyMonitor>();
+    std::shared_ptr<FakeStatusItem> statusItem = std::make_shared<FakeStatusItem>();
+    ServiceLog services;
+    std::unique_ptr<TallyhandApp> app;
+    int preferencesContentMade = 0;
+    std::unique_ptr<AppDelegate> launched;
+};
