@@ -21,9 +21,10 @@ QCoro::Task<QImage> loadThumbnail(CaptureItem item) {
         }
         co_return image.scaled(CaptureListModel::kThumbnailSize, Qt::KeepAspectRatioByExpanding,
                                Qt::SmoothTransformation);
-    } catch (...) {
-        co_return QImage();
+    } catch (const ApiFailure&) {
+    } catch (const CaptureCacheError&) {
     }
+    co_return QImage();
 }
 
 }  // namespace
