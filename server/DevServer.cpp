@@ -1,9 +1,6 @@
 #include "DevServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <iostream>
@@ -39,22 +36,12 @@ std::set<std::string> referencedBlobs(Database& db) {
     return {names.begin(), names.end()};
 }
 
-// cpp-httplib binds with SO_REUSEPORT, so a second server would silently share a busy port
-// with the first. A probe bind without it tells whether the port is taken.
-bool portIsFree(int port) {
-    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (sock < 0) {
-        return false;
-    }
+// SO_REUSEADDR alone: a port another socket listens on stays refused (cpp-httplib's default,
+// SO_REUSEPORT, would share it), while the connections of a stopped run, which linger for up
+// to a minute and carry the listener's flag, do not hold up a restart.
+void reuseAddressOnly(socket_t sock) {
     const int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(sock);
-    return free;
 }
 
 // Share slugs are capabilities: the log shows that a link was used, not which.
@@ -82,12 +69,11 @@ DevServer::~DevServer() {
 }
 
 void DevServer::bind(httplib::Server& server, int requestedPort, int& boundPort, const char* what) {
+    server.set_socket_options(reuseAddressOnly);
     if (requestedPort == 0) {
         boundPort = server.bind_to_any_port(kHost);
-    } else if (portIsFree(requestedPort) && server.bind_to_port(kHost, requestedPort)) {
-        boundPort = requestedPort;
     } else {
-        boundPort = -1;
+        boundPort = server.bind_to_port(kHost, requestedPort) ? requestedPort : -1;
     }
     if (boundPort <= 0) {
         throw std::runtime_error(std::string("cannot listen for the ") + what + " on " + kHost +

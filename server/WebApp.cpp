@@ -1,7 +1,12 @@
 #include "WebApp.h"
 
+#include <chrono>
 #include <ctime>
+#include <deque>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "Crypto.h"
 #include "Timestamps.h"
@@ -13,6 +18,8 @@ namespace devserver {
 namespace {
 
 constexpr std::string_view kCallbackScheme = "quillnest:";
+constexpr std::size_t kMaxWrongPasswords = 5;
+constexpr auto kWrongPasswordWindow = std::chrono::minutes(15);
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -126,6 +133,57 @@ void sendPasswordPage(httplib::Response& res, int status, const std::string& slu
     sendPage(res, status, "Password required", body);
 }
 
+// Password answers per link and client address over a sliding window. An answer counts from
+// its admission, so parallel guesses cannot slip past the limit, and is taken back when it
+// was right: only wrong answers hold a client up.
+class PasswordAttempts {
+public:
+    // Counts an answer, or tells how long until the next one is admitted.
+    std::optional<std::chrono::seconds> admit(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        forgetBefore(now - kWrongPasswordWindow);
+        auto& times = attempts_[key];
+        if (times.size() >= kMaxWrongPasswords) {
+            return std::chrono::ceil<std::chrono::seconds>(times.front() + kWrongPasswordWindow -
+                                                           now);
+        }
+        times.push_back(now);
+        return std::nullopt;
+    }
+
+    void forgive(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        if (const auto it = attempts_.find(key); it != attempts_.end() && !it->second.empty()) {
+            it->second.pop_back();
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void forgetBefore(Clock::time_point limit) {
+        for (auto it = attempts_.begin(); it != attempts_.end();) {
+            auto& times = it->second;
+            while (!times.empty() && times.front() <= limit) {
+                times.pop_front();
+            }
+            it = times.empty() ? attempts_.erase(it) : std::next(it);
+        }
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, std::deque<Clock::time_point>> attempts_;
+};
+
+void sendTooManyAttempts(httplib::Response& res, std::chrono::seconds wait) {
+    const auto minutes = std::chrono::ceil<std::chrono::minutes>(wait).count();
+    res.set_header("Retry-After", std::to_string(wait.count()));
+    sendMessagePage(res, 429, "Too many attempts",
+                    "Too many wrong passwords were given for this link. Try again in " +
+                        std::to_string(minutes) + (minutes == 1 ? " minute." : " minutes."));
+}
+
 // Counts the download (not for HEAD) only while the link is still under its limit.
 void serveShare(ApiContext& ctx, const httplib::Request& req, httplib::Response& res,
                 const SharedObject& share) {
@@ -145,7 +203,8 @@ void serveShare(ApiContext& ctx, const httplib::Request& req, httplib::Response&
     sendBlob(res, ctx.blobs.path(share.file.blob), share.file.mimeType, share.file.filename, true);
 }
 
-void handleShare(ApiContext& ctx, const httplib::Request& req, httplib::Response& res) {
+void handleShare(ApiContext& ctx, PasswordAttempts& attempts, const httplib::Request& req,
+                 httplib::Response& res) {
     const std::string slug = req.matches[1].str();
     const auto share = findShare(ctx.db, slug);
     if (!share || !share->active) {
@@ -166,10 +225,16 @@ void handleShare(ApiContext& ctx, const httplib::Request& req, httplib::Response
             sendPasswordPage(res, 200, slug, "");
             return;
         }
+        const std::string attemptKey = share->shareId + ' ' + req.remote_addr;
+        if (const auto wait = attempts.admit(attemptKey)) {
+            sendTooManyAttempts(res, *wait);
+            return;
+        }
         if (!verifyPassword(req.get_param_value("password"), *share->passwordHash)) {
             sendPasswordPage(res, 403, slug, "That password is not right.");
             return;
         }
+        attempts.forgive(attemptKey);
     }
     serveShare(ctx, req, res, *share);
 }
@@ -221,12 +286,12 @@ void registerWebApp(httplib::Server& server, ApiContext& ctx) {
         res.set_redirect(callbackWithToken(callback, ctx.accounts.issueSession(user)), 303);
     });
 
-    server.Get(R"(/s/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        handleShare(ctx, req, res);
-    });
-    server.Post(R"(/s/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        handleShare(ctx, req, res);
-    });
+    const auto attempts = std::make_shared<PasswordAttempts>();
+    const auto share = [&ctx, attempts](const httplib::Request& req, httplib::Response& res) {
+        handleShare(ctx, *attempts, req, res);
+    };
+    server.Get(R"(/s/([^/]+))", share);
+    server.Post(R"(/s/([^/]+))", share);
 
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
                                                                      httplib::Response& res) {

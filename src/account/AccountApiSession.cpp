@@ -1,7 +1,6 @@
 #include "account/AccountApiSession.h"
 
 #include "account/AuthService.h"
-#include "account/KeychainHelper.h"
 #include "core/ApiClient.h"
 
 void AccountApiSession::install() {
@@ -14,5 +13,5 @@ QString AccountApiSession::baseURL() const {
 }
 
 std::optional<QString> AccountApiSession::token() const {
-    return KeychainHelper::shared().get(AuthService::kTokenKey);
+    return AuthService::sessionToken();
 }

@@ -1,5 +1,6 @@
 #include "account/AuthService.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <QUrl>
 
@@ -37,7 +38,22 @@ AuthService& AuthService::shared() {
 }
 
 AuthService::AuthService() {
-    if (!KeychainHelper::shared().get(kTokenKey)) {
+    // A keyring that was locked (or not yet running) when the program started is asked again
+    // when the user comes back to the program, perhaps having unlocked it.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive) {
+                        QCoro::connect(askKeyringAgain(), this, [] {});
+                    }
+                });
+    }
+    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
+        if (key == Preferences::apiBaseURLKey) {
+            followApiOrigin();
+        }
+    });
+    if (!sessionToken()) {
         return;
     }
     m_isAuthenticated = true;
@@ -82,8 +98,87 @@ QString AuthService::appBaseURLFrom(const QString& baseURL) {
     return text.isEmpty() || !url.isValid() ? kDefaultAppBaseURL : trimSlashes(text);
 }
 
+bool AuthService::isUsableBaseURL(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        return true;
+    }
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+QString AuthService::originOf(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()) {
+        return {};
+    }
+    const int defaultPort = parsed.scheme() == QLatin1String("https") ? 443 : 80;
+    return parsed.scheme().toLower() + QStringLiteral("://") + parsed.host().toLower() +
+           QLatin1Char(':') + QString::number(parsed.port(defaultPort));
+}
+
+std::optional<QString> AuthService::sessionToken() {
+    std::optional<QString> token = KeychainHelper::shared().get(kTokenKey);
+    const QString origin = originOf(baseURL());
+    if (!token || origin.isEmpty()) {
+        return std::nullopt;
+    }
+    Preferences& preferences = Preferences::shared();
+    // A sign-in kept from before origins were remembered belongs to the address in use.
+    if (!preferences.contains(Preferences::sessionOriginKey)) {
+        preferences.setValue(Preferences::sessionOriginKey, origin);
+    }
+    if (preferences.string(Preferences::sessionOriginKey) != origin) {
+        return std::nullopt;
+    }
+    return token;
+}
+
+QCoro::Task<void> AuthService::completeSignIn(QString token) {
+    // The origin first: no request may carry the new token to an address it was not made for.
+    Preferences::shared().setValue(Preferences::sessionOriginKey, originOf(baseURL()));
+    const CredentialWrite stored = co_await KeychainHelper::shared().set(token, kTokenKey);
+    if (!stored.ok) {
+        const QString message =
+            QStringLiteral("Could not store the sign-in in the keyring: ") + stored.failure;
+        AppState::shared().setStatusMessage(message);
+        Q_EMIT signInFailed(message);
+        co_return;
+    }
+    setAuthenticated(true);
+    co_await checkSession();
+}
+
+QCoro::Task<void> AuthService::askKeyringAgain() {
+    const CredentialRead::Status before = KeychainHelper::shared().read(kTokenKey).status;
+    if (m_isAuthenticated || (before != CredentialRead::Status::locked &&
+                              before != CredentialRead::Status::unavailable)) {
+        co_return;
+    }
+    co_await KeychainHelper::shared().refresh(kTokenKey);
+    if (!m_isAuthenticated && sessionToken()) {
+        setAuthenticated(true);
+        co_await checkSession();
+    }
+}
+
+void AuthService::followApiOrigin() {
+    const bool belongs = sessionToken().has_value();
+    if (belongs == m_isAuthenticated) {
+        return;
+    }
+    setAuthenticated(belongs);
+    if (belongs) {
+        QCoro::connect(checkSession(), this, [] {});
+    } else {
+        // What was loaded from the other service does not belong to this one.
+        AppState::shared().clearUserData();
+    }
+}
+
 QCoro::Task<void> AuthService::checkSession() {
-    if (!KeychainHelper::shared().get(kTokenKey)) {
+    const std::optional<QString> checked = sessionToken();
+    if (!checked) {
         setAuthenticated(false);
         co_return;
     }
@@ -107,6 +202,11 @@ QCoro::Task<void> AuthService::checkSession() {
     } catch (const DecodingError&) {
         verdict = SessionVerdict::signOut;  // an answer that does not decode
     }
+    // The answer is about the token that was checked: after a sign-in or sign-out meanwhile it
+    // says nothing about the session there is now.
+    if (sessionToken() != checked) {
+        co_return;
+    }
     switch (verdict) {
         case SessionVerdict::confirmed:
             AppState::shared().setUser(std::move(user));
@@ -122,7 +222,8 @@ QCoro::Task<void> AuthService::checkSession() {
 void AuthService::logout() {
     QCoro::connect(KeychainHelper::shared().remove(kTokenKey), this, [] {});
     setAuthenticated(false);
-    AppState::shared().setUser(std::nullopt);
+    // Nothing of this user may show up for the next one.
+    AppState::shared().clearUserData();
 }
 
 std::optional<QUrl> AuthService::signInPageURL() {
@@ -143,6 +244,6 @@ void AuthService::loginWithBrowser() {
     // Pending before the browser opens: the callback may come back quickly.
     PendingSignIn::shared().begin();
     if (!Platform::get<DesktopServices>().openUrl(*page)) {
-        PendingSignIn::shared().clear();
+        Q_EMIT signInPageNotOpened(*page);
     }
 }

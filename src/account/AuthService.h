@@ -34,12 +34,27 @@ public:
     static QString baseURLFrom(const std::optional<QString>& stored);
     static QString appBaseURLFrom(const QString& baseURL);
 
+    // What the "apiBaseURL" setting accepts: an http(s) URL with a host, or nothing (the
+    // built-in address).
+    static bool isUsableBaseURL(const QString& text);
+    // "scheme://host:port" of a URL, the host in lower case and the port always given; empty
+    // when it has no host.
+    static QString originOf(const QString& url);
+
+    // The stored session token, only while the API is the one it was obtained from: a token is
+    // never sent to another service.
+    static std::optional<QString> sessionToken();
+
+    // Stores the token from a browser sign-in for the current API, then checks it.
+    QCoro::Task<void> completeSignIn(QString token);
+
     // Confirms the token with the service and publishes the user. Never throws. A service that
     // cannot be reached (no answer, time-out, 5xx) keeps the token: a network blip must not
     // sign the user out. Any other failure signs out.
     QCoro::Task<void> checkSession();
 
-    // Deletes the token and clears the signed-in state. Nothing is sent to the service.
+    // Deletes the token, clears the signed-in state and forgets what was loaded for the user.
+    // Nothing is sent to the service.
     void logout();
 
     // The web app's sign-in page, told to send the user back to the callback URL; nothing when
@@ -52,9 +67,17 @@ public:
 
 Q_SIGNALS:
     void isAuthenticatedChanged();
+    // No browser could be opened: the user can open `page` by hand, the sign-in stays pending.
+    void signInPageNotOpened(const QUrl& page);
+    // A browser sign-in came back but could not be kept; `message` says why, for the user.
+    void signInFailed(const QString& message);
 
 private:
     AuthService();
+    // The API address changed: signed in only where the token belongs.
+    void followApiOrigin();
+    // Signed out because the keyring could not be read: reads it again.
+    QCoro::Task<void> askKeyringAgain();
 
     bool m_isAuthenticated = false;
 };

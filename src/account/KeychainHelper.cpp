@@ -32,18 +32,21 @@ QString KeychainHelper::service() const {
     return QStringLiteral("com.quillnest.desktop");
 }
 
+std::map<QString, KeychainHelper::Known>& KeychainHelper::known() const {
+    if (const CredentialStore* current = &store(); current != m_knownFrom) {
+        m_known.clear();
+        m_knownFrom = current;
+    }
+    return m_known;
+}
+
 CredentialRead KeychainHelper::read(const QString& key) const {
-    if (const auto known = m_known.find(key); known != m_known.end()) {
-        if (!known->second.value) {
-            return {CredentialRead::Status::notFound, {}};
-        }
-        return {CredentialRead::Status::found, *known->second.value};
+    std::map<QString, Known>& answers = known();
+    if (const auto found = answers.find(key); found != answers.end()) {
+        return found->second.read;
     }
     CredentialRead result = store().read(service(), key);
-    // Only what was found: a locked or unreachable keyring is asked again next time.
-    if (result.status == CredentialRead::Status::found) {
-        m_known[key] = Known{result.secret, 0};
-    }
+    answers[key] = Known{result, 0};
     return result;
 }
 
@@ -55,31 +58,50 @@ std::optional<QString> KeychainHelper::get(const QString& key) const {
     return strictUtf8(found.secret);
 }
 
-quint64 KeychainHelper::beginWrite(const QString& key, std::optional<QByteArray> value) {
-    m_known[key] = Known{std::move(value), ++m_lastWrite};
-    return m_lastWrite;
-}
-
-// Afterwards the store is asked again: it tells whether the write took. A later write of the
-// same key keeps its own entry.
-void KeychainHelper::endWrite(const QString& key, quint64 write) {
-    if (const auto known = m_known.find(key);
-        known != m_known.end() && known->second.write == write) {
-        m_known.erase(known);
+QCoro::Task<void> KeychainHelper::refresh(QString key) {
+    CredentialRead result = co_await store().readOffUiThread(service(), key);
+    std::map<QString, Known>& answers = known();
+    // A write that started meanwhile knows better.
+    if (const auto found = answers.find(key); found == answers.end() || found->second.write == 0) {
+        answers[key] = Known{std::move(result), 0};
     }
 }
 
-QCoro::Task<void> KeychainHelper::set(QString value, QString key) {
+quint64 KeychainHelper::beginWrite(const QString& key, std::optional<QByteArray> value) {
+    CredentialRead written{CredentialRead::Status::notFound, {}};
+    if (value) {
+        written = {CredentialRead::Status::found, std::move(*value)};
+    }
+    known()[key] = Known{std::move(written), ++m_lastWrite};
+    return m_lastWrite;
+}
+
+// A write that took is what the store now holds; after one that failed the store is asked
+// again. A later write of the same key keeps its own entry.
+QCoro::Task<void> KeychainHelper::endWrite(QString key, quint64 write, bool written) {
+    std::map<QString, Known>& answers = known();
+    const auto entry = answers.find(key);
+    if (entry == answers.end() || entry->second.write != write) {
+        co_return;
+    }
+    if (written) {
+        entry->second.write = 0;
+        co_return;
+    }
+    entry->second.write = 0;
+    co_await refresh(key);
+}
+
+QCoro::Task<CredentialWrite> KeychainHelper::set(QString value, QString key) {
     const quint64 write = beginWrite(key, value.toUtf8());
-    // A failed write leaves no value; the next read reports it as absent.
     co_await store().remove(service(), key);
-    co_await store().store(service(), key, value.toUtf8());
-    endWrite(key, write);
+    const CredentialWrite stored = co_await store().store(service(), key, value.toUtf8());
+    co_await endWrite(key, write, stored.ok);
+    co_return stored;
 }
 
 QCoro::Task<void> KeychainHelper::remove(QString key) {
     const quint64 write = beginWrite(key, std::nullopt);
-    // Nothing to report: a value that could not be removed is still read as before.
-    co_await store().remove(service(), key);
-    endWrite(key, write);
+    const CredentialWrite removed = co_await store().remove(service(), key);
+    co_await endWrite(key, write, removed.ok);
 }

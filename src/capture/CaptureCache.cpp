@@ -54,3 +54,7 @@ QCoro::Task<QString> CaptureCache::ensureLocalFile(CaptureItem item) const {
     }
     co_return path;
 }
+
+void CaptureCache::clear() const {
+    QDir(m_directory).removeRecursively();
+}

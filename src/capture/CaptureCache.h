@@ -38,6 +38,9 @@ public:
     // (the folder or the file cannot be written).
     QCoro::Task<QString> ensureLocalFile(CaptureItem item) const;
 
+    // Removes every local copy (the folder and what it holds).
+    void clear() const;
+
 private:
     QString m_directory;
 };

@@ -1,12 +1,12 @@
 #include "capture/CaptureLibrary.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QMimeDatabase>
+#include <QSet>
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
+#include "core/LocalFile.h"
 #include "core/MimeTypes.h"
 #include "core/PercentEncoding.h"
 #include "platform/DesktopServices.h"
@@ -62,21 +62,24 @@ QCoro::Task<void> CaptureLibrary::deleteAll() {
     if (snapshot.isEmpty()) {
         co_return;
     }
-    QList<CaptureItem> kept;
+    QSet<QString> deleted;
     for (const CaptureItem& item : snapshot) {
         try {
             co_await ApiClient::shared().deleteResource(capturePath(item.id));
+            deleted.insert(item.id);
         } catch (const ApiFailure&) {
             // Still on the service, so it stays in the list.
-            kept.append(item);
         }
     }
-    const qsizetype deleted = snapshot.size() - kept.size();
-    AppState::shared().setRecentCaptures(kept);
-    if (kept.isEmpty()) {
+    // Only what was deleted leaves the list: a capture uploaded meanwhile stays.
+    AppState::shared().editRecentCaptures([&](QList<CaptureItem>& list) {
+        list.removeIf([&](const CaptureItem& item) { return deleted.contains(item.id); });
+    });
+    if (deleted.size() == snapshot.size()) {
         setStatus(QStringLiteral("All captures deleted"));
     } else {
-        setStatus(QStringLiteral("Deleted %1 of %2 captures").arg(deleted).arg(snapshot.size()));
+        setStatus(
+            QStringLiteral("Deleted %1 of %2 captures").arg(deleted.size()).arg(snapshot.size()));
     }
 }
 
@@ -152,9 +155,7 @@ QCoro::Task<void> CaptureLibrary::saveAs(CaptureItem item) {
     if (!destination) {
         co_return;
     }
-    if (QFileInfo::exists(*destination) && !QFile::remove(*destination)) {
-        setStatus(failed);
-        co_return;
-    }
-    setStatus(QFile::copy(*cached, *destination) ? QStringLiteral("Saved capture") : failed);
+    // A file the user chose to replace stays as it was unless the copy is complete.
+    setStatus(LocalFile::copyAtomically(*cached, *destination) ? QStringLiteral("Saved capture")
+                                                               : failed);
 }

@@ -22,6 +22,8 @@ public:
     QCoro::Task<void> deleteAll();
 
     const QString& cacheDirectory() const { return m_cache.directory(); }
+    // Removes the local copies of every capture, as a sign-out does.
+    void forgetLocalCopies() const { m_cache.clear(); }
     QUrl localURL(const CaptureItem& item) const;
     // Throws what CaptureCache::ensureLocalFile throws.
     QCoro::Task<QUrl> ensureLocalFile(CaptureItem item);

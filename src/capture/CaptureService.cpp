@@ -1,5 +1,9 @@
 #include "capture/CaptureService.h"
 
+#include <chrono>
+
+#include <QCoroTimer>
+
 CaptureService& CaptureService::shared() {
     static CaptureService* instance = new CaptureService;
     return *instance;
@@ -8,4 +12,15 @@ CaptureService& CaptureService::shared() {
 CaptureService::CaptureService() : m_library(CaptureCache::defaultDirectory()) {
     connect(&m_recording, &ScreenRecording::isRecordingChanged, this,
             &CaptureService::isRecordingChanged);
+}
+
+QCoro::Task<void> CaptureService::finishBeforeQuit() {
+    using namespace std::chrono_literals;
+    co_await m_recording.finish();
+    // Long enough for a screenshot to arrive, short enough that quitting still feels immediate.
+    constexpr auto kUploadGrace = 5s;
+    constexpr auto kStep = 50ms;
+    for (auto waited = 0ms; m_uploader.isUploading() && waited < kUploadGrace; waited += kStep) {
+        co_await QCoro::sleepFor(kStep);
+    }
 }

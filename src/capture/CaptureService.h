@@ -42,10 +42,15 @@ public:
     QCoro::Task<void> stopRecording() { return m_recording.stop(); }
     const std::optional<QString>& recordingPath() const { return m_recording.path(); }
 
+    // Before the program quits: a recording is stopped and its movie closed and kept, unsent;
+    // uploads under way get a few seconds to arrive.
+    QCoro::Task<void> finishBeforeQuit();
+
     QCoro::Task<void> loadRecentCaptures(int limit) { return m_library.loadRecent(limit); }
     QCoro::Task<void> deleteCapture(QString id) { return m_library.deleteCapture(std::move(id)); }
     QCoro::Task<void> deleteAllCaptures() { return m_library.deleteAll(); }
     const QString& captureCacheDirectory() const { return m_library.cacheDirectory(); }
+    void forgetLocalCopies() const { m_library.forgetLocalCopies(); }
     QUrl localURL(const CaptureItem& item) const { return m_library.localURL(item); }
     QCoro::Task<QUrl> ensureLocalFile(CaptureItem item) {
         return m_library.ensureLocalFile(std::move(item));

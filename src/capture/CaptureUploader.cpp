@@ -67,6 +67,15 @@ QCoro::Task<void> CaptureUploader::uploadFile(QString path, QString captureType)
 
 QCoro::Task<bool> CaptureUploader::uploadCapture(QByteArray bytes, QString filename,
                                                  QString mimeType, QString captureType) {
+    ++m_running;
+    const bool accepted = co_await sendCapture(std::move(bytes), std::move(filename),
+                                               std::move(mimeType), std::move(captureType));
+    --m_running;
+    co_return accepted;
+}
+
+QCoro::Task<bool> CaptureUploader::sendCapture(QByteArray bytes, QString filename, QString mimeType,
+                                               QString captureType) {
     ApiClient::FormFields fields;
     fields.append({QStringLiteral("captureType"), captureType});
     std::optional<ApiResponse<CaptureItem>> response = co_await ServiceRequest::attempt(

@@ -20,6 +20,9 @@ public:
     // clipboard.
     QCoro::Task<void> uploadFile(QString path, QString captureType);
 
+    // Whether an upload is under way.
+    bool isUploading() const { return m_running > 0; }
+
     // Absent preference: on.
     static bool isAutoShareEnabled();
     // Any failure is ignored: the link is a convenience, the upload already succeeded.
@@ -36,4 +39,8 @@ private:
     // Whether the service accepted the capture.
     QCoro::Task<bool> uploadCapture(QByteArray bytes, QString filename, QString mimeType,
                                     QString captureType);
+    QCoro::Task<bool> sendCapture(QByteArray bytes, QString filename, QString mimeType,
+                                  QString captureType);
+
+    int m_running = 0;
 };

@@ -1,5 +1,7 @@
 #include "capture/ScreenRecording.h"
 
+#include <QFileInfo>
+
 #include <QCoroSignal>
 
 #include "capture/CaptureUploader.h"
@@ -52,18 +54,40 @@ QCoro::Task<void> ScreenRecording::start() {
     co_await qCoro(this, &ScreenRecording::recorderReported);
 }
 
-QCoro::Task<void> ScreenRecording::stop() {
+QCoro::Task<void> ScreenRecording::untilStarted() {
+    if (m_state == State::starting) {
+        co_await qCoro(this, &ScreenRecording::recorderReported);
+    }
+}
+
+QCoro::Task<bool> ScreenRecording::finish() {
+    // A stop asked for while starting must not leave a recording running unseen.
+    co_await untilStarted();
     if (m_state != State::recording) {
-        co_return;
+        co_return false;
     }
     setState(State::finishing);
-    setStatus(QStringLiteral("Uploading recording..."));
     recorder().stop();
-    // The movie is read only once the recorder has closed it.
     co_await qCoro(this, &ScreenRecording::recorderReported);
-    if (m_path) {
-        co_await m_uploader.uploadFile(*m_path, CaptureUploader::kRecording);
+    co_return true;
+}
+
+QCoro::Task<void> ScreenRecording::stop() {
+    co_await untilStarted();
+    if (m_state == State::recording) {
+        setStatus(QStringLiteral("Uploading recording..."));
     }
+    // The movie is read only once the recorder has closed it.
+    const bool finished = co_await finish();
+    if (!finished || !m_path) {
+        co_return;
+    }
+    if (!QFileInfo::exists(*m_path)) {
+        // The recorder ran without a file it could write.
+        setStatus(QStringLiteral("Recording failed: cannot create ") + *m_path);
+        co_return;
+    }
+    co_await m_uploader.uploadFile(*m_path, CaptureUploader::kRecording);
 }
 
 void ScreenRecording::onRecorderStarted() {

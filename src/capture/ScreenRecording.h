@@ -22,8 +22,12 @@ public:
     bool isRecording() const { return m_state == State::recording; }
     // Does nothing unless idle. Ends when the recording runs or has failed to start.
     QCoro::Task<void> start();
-    // Does nothing unless recording. Ends after the movie's upload.
+    // Does nothing when idle or finishing; while starting, stops as soon as the recording runs.
+    // Ends after the movie's upload.
     QCoro::Task<void> stop();
+    // Stops like stop() and ends once the movie is closed, leaving it where it is, unsent (the
+    // program is about to quit). Whether there was a recording to close.
+    QCoro::Task<bool> finish();
     // The movie file of the last started recording.
     const std::optional<QString>& path() const { return m_path; }
 
@@ -36,6 +40,8 @@ private:
     enum class State { idle, starting, recording, finishing };
 
     void setState(State state);
+    // Ends once a start under way has been answered.
+    QCoro::Task<void> untilStarted();
     ScreenRecorder& recorder();
     void onRecorderStarted();
     void onRecorderFailed(const QString& description);

@@ -12,7 +12,27 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Sets a flag for as long as it lives, however the coroutine holding it ends.
+class OpenWhileAlive {
+public:
+    explicit OpenWhileAlive(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~OpenWhileAlive() { m_flag = false; }
+    OpenWhileAlive(const OpenWhileAlive&) = delete;
+    OpenWhileAlive& operator=(const OpenWhileAlive&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
 QCoro::Task<void> ScreenshotCapture::captureArea() {
+    if (m_areaOpen) {
+        co_return;
+    }
+    const OpenWhileAlive open(m_areaOpen);
     Pasteboard& pasteboard = Platform::get<Pasteboard>();
     const qint64 before = pasteboard.changeCount();
     QStringList arguments{QStringLiteral("-i"), QStringLiteral("-c")};

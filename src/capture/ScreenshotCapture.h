@@ -13,6 +13,7 @@ class ScreenshotCapture {
 public:
     explicit ScreenshotCapture(CaptureUploader& uploader) : m_uploader(uploader) {}
 
+    // Does nothing while an area selection is open already.
     QCoro::Task<void> captureArea();
     QCoro::Task<void> captureFullScreen();
     QCoro::Task<void> captureWindow();
@@ -21,4 +22,5 @@ private:
     QCoro::Task<void> captureToFile(QStringList arguments, QString path);
 
     CaptureUploader& m_uploader;
+    bool m_areaOpen = false;
 };

@@ -105,12 +105,18 @@ QCoro::Task<void> ClipboardMonitor::upload(QString text) {
         co_return;
     }
     showStatus(QStringLiteral("Clipboard synced!"));
-    co_await loadEntries();
+    co_await reloadEntries();
+}
+
+QCoro::Task<void> ClipboardMonitor::reloadEntries() {
+    const ListFilter filter = m_listFilter;
+    co_await loadEntries(filter.entryType, filter.pinned, filter.search);
 }
 
 QCoro::Task<void> ClipboardMonitor::loadEntries(std::optional<QString> entryType,
                                                 std::optional<bool> pinned,
                                                 std::optional<QString> search) {
+    m_listFilter = ListFilter{entryType, pinned, search};
     QString path = kCollectionPath + QStringLiteral("?pageSize=50");
     if (entryType) {
         path += QStringLiteral("&entryType=") + *entryType;
@@ -135,7 +141,7 @@ QCoro::Task<bool> ClipboardMonitor::addManual(QString text) {
     if (!added) {
         co_return false;
     }
-    co_await loadEntries();
+    co_await reloadEntries();
     showStatus(QStringLiteral("Clipboard entry added"));
     co_return true;
 }
@@ -181,7 +187,7 @@ QCoro::Task<void> ClipboardMonitor::clearNonPinned() {
     if (!cleared) {
         co_return;
     }
-    co_await loadEntries();
+    co_await reloadEntries();
     showStatus(QStringLiteral("Cleared non-pinned entries"));
 }
 

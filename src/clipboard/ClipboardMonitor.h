@@ -39,7 +39,9 @@ public:
     // upload runs on its own and this returns at once.
     void syncClipboard();
 
-    // The first page of entries; a failure leaves the list as it was, without a message.
+    // The first page of entries; a failure leaves the list as it was, without a message. The
+    // filter is kept for the reloads after a sync, an addition or a clear, so that they list
+    // what the page asked for.
     QCoro::Task<void> loadEntries(std::optional<QString> entryType = std::nullopt,
                                   std::optional<bool> pinned = std::nullopt,
                                   std::optional<QString> search = std::nullopt);
@@ -71,5 +73,14 @@ private:
     std::unique_ptr<QTimer> m_timer;
     qint64 m_lastChangeCount = 0;
     bool m_isMonitoring = false;
+    // The filter of the last load.
+    struct ListFilter {
+        std::optional<QString> entryType;
+        std::optional<bool> pinned;
+        std::optional<QString> search;
+    };
+    QCoro::Task<void> reloadEntries();
+
     LatestRequest m_listLoad;
+    ListFilter m_listFilter;
 };

@@ -163,15 +163,9 @@ QWidget* ClipboardTabView::buildControls() {
     m_clearButton =
         borderedButton(QStringLiteral("Clear non-pinned"), nullptr,
                        QStringLiteral("clearNonPinnedButton"), TextStyle::caption2, controls);
-    connect(m_clearButton, &QPushButton::clicked, this, [this] {
-        auto clearThenReload = [](QPointer<ClipboardTabView> page) -> QCoro::Task<void> {
-            co_await ClipboardMonitor::shared().clearNonPinned();
-            if (page) {
-                co_await page->reloadEntries();
-            }
-        };
-        QCoro::connect(clearThenReload(this), this, [] {});
-    });
+    // The service reloads the list with this page's filter.
+    connect(m_clearButton, &QPushButton::clicked, this,
+            [this] { QCoro::connect(ClipboardMonitor::shared().clearNonPinned(), this, [] {}); });
     second->addWidget(m_clearButton);
     column->addLayout(second);
     return controls;
@@ -330,7 +324,7 @@ void ClipboardTabView::save() {
     updateSaveEnabled();
     // The typed text is only let go once the service has it; after a failure it stays in the
     // open panel, so nothing the user wrote is lost.
-    auto saveThenReload = [](QPointer<ClipboardTabView> page, QString entry) -> QCoro::Task<void> {
+    auto saveThenClose = [](QPointer<ClipboardTabView> page, QString entry) -> QCoro::Task<void> {
         const bool added = co_await ClipboardMonitor::shared().addManual(std::move(entry));
         if (!page) {
             co_return;
@@ -340,10 +334,10 @@ void ClipboardTabView::save() {
             page->updateSaveEnabled();
             co_return;
         }
+        // The service has reloaded the list with this page's filter.
         page->setManualPanelOpen(false);
-        co_await page->reloadEntries();
     };
-    QCoro::connect(saveThenReload(this, text), this, [] {});
+    QCoro::connect(saveThenClose(this, text), this, [] {});
 }
 
 void ClipboardTabView::updateEntries() {

@@ -187,14 +187,26 @@ QCoro::Task<QByteArray> ApiClient::uploadMultipart(QString path, QByteArray file
     co_return reply.body;
 }
 
+namespace {
+
+// A file name inside the quoted Content-Disposition value: a quote or a line break would end the
+// value or start a header line of its own, so they are percent-encoded as browsers do.
+QByteArray quotedFileName(const QString& filename) {
+    QByteArray name = filename.toUtf8();
+    name.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return name;
+}
+
+}  // namespace
+
 ApiClient::BodyPieces ApiClient::multipartBody(const QByteArray& boundary,
                                                const QByteArray& fileData, const QString& filename,
                                                const QString& mimeType,
                                                const FormFields& extraFields) {
     static const QByteArray crlf = QByteArrayLiteral("\r\n");
     QByteArray head = "--" + boundary + crlf;
-    head += "Content-Disposition: form-data; name=\"file\"; filename=\"" + filename.toUtf8() +
-            "\"" + crlf;
+    head += "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+            quotedFileName(filename) + "\"" + crlf;
     head += "Content-Type: " + mimeType.toUtf8() + crlf + crlf;
     QByteArray tail = crlf;
     for (const auto& [key, value] : extraFields) {

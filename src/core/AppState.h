@@ -63,6 +63,17 @@ public:
         assign(m_statusMessage, std::move(message), &AppState::statusMessageChanged);
     }
 
+    // Forgets everything loaded for the signed-in user: the user and every list.
+    void clearUserData() {
+        setUser(std::nullopt);
+        setRecentCaptures({});
+        setClipboardEntries({});
+        setNotes({});
+        setSnippets({});
+        setFileEntries({});
+        setShares({});
+    }
+
     // In-place edits (insert, remove, replace): `edit(list)` gets the list to change and
     // observers hear of it once afterwards.
     template <typename Edit>

@@ -21,3 +21,20 @@ bool LocalFile::writeAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
+
+bool LocalFile::copyAtomically(const QString& source, const QString& destination) {
+    QFile input(source);
+    QSaveFile output(destination);
+    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    constexpr qint64 kPiece = 1 << 20;
+    while (!input.atEnd()) {
+        const QByteArray piece = input.read(kPiece);
+        if (piece.isEmpty() || output.write(piece) != piece.size()) {
+            output.cancelWriting();
+            return false;
+        }
+    }
+    return input.error() == QFileDevice::NoError && output.commit();
+}

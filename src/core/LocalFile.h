@@ -18,4 +18,8 @@ public:
     // Replaces the destination only once every byte is on disk, so a failed write leaves an
     // existing file as it was.
     static bool writeAtomically(const QString& path, const QByteArray& bytes);
+
+    // Copies a file the same way, in pieces: a failed copy leaves an existing destination as it
+    // was.
+    static bool copyAtomically(const QString& source, const QString& destination);
 };

@@ -26,6 +26,8 @@ public:
     static inline const QString isDarkModeKey = QStringLiteral("isDarkMode");
     static inline const QString themeNameKey = QStringLiteral("themeName");
     static inline const QString themeAccentKey = QStringLiteral("themeAccent");
+    // The origin (scheme, host, port) of the API the stored session token was obtained from.
+    static inline const QString sessionOriginKey = QStringLiteral("sessionOrigin");
 
     // Built-in values used when a key is absent.
     static inline const QString defaultApiBaseURL = QStringLiteral("https://api.quillnest.app");

@@ -17,16 +17,29 @@ struct CredentialRead {
     QByteArray secret;
 };
 
+// The outcome of storing or removing a secret.
+struct CredentialWrite {
+    bool ok = false;
+    QString failure;  // when not ok: why, in a few words
+};
+
 // The desktop's store of secrets, one secret per (service, account) pair.
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
 
-    // Never prompts, so it may run on the UI thread.
+    // Never prompts, but may take a moment: the program reads ahead at start-up and afterwards
+    // uses readOffUiThread.
     virtual CredentialRead read(const QString& service, const QString& account) = 0;
 
+    // The same read, off the UI thread.
+    virtual QCoro::Task<CredentialRead> readOffUiThread(QString service, QString account) {
+        co_return read(service, account);
+    }
+
     // These may bring up the desktop's unlock prompt: implementations do the work off the UI
-    // thread. Both yield whether the store accepted the change.
-    virtual QCoro::Task<bool> store(QString service, QString account, QByteArray secret) = 0;
-    virtual QCoro::Task<bool> remove(QString service, QString account) = 0;
+    // thread.
+    virtual QCoro::Task<CredentialWrite> store(QString service, QString account,
+                                               QByteArray secret) = 0;
+    virtual QCoro::Task<CredentialWrite> remove(QString service, QString account) = 0;
 };

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include "account/AuthService.h"
-#include "account/KeychainHelper.h"
 #include "account/PendingSignIn.h"
 #include "account/SignInCallback.h"
 #include "core/Preferences.h"
@@ -38,9 +37,8 @@ AppDelegate::AppDelegate(TallyhandApp& app, ShellServices services, QObject* par
                     .show = [this] { showMainWindow(); },
                     .preferences = [this] { showPreferences(); },
                     // Closing the windows keeps the program in the tray; this is the way out.
-                    .quit = [] { QCoreApplication::quit(); },
-                },
-                [this] { return m_authService.isAuthenticated(); }),
+                    .quit = [this] { QCoro::connect(quit(), this, [] {}); },
+                }),
       m_preferenceEffects(Preferences::shared(), services),
       m_globalShortcuts(m_actions) {
     QAction* preferences = m_actions.menuAction(ProgramActions::kPreferences);
@@ -143,11 +141,16 @@ void AppDelegate::handleCustomURL(const QString& url) {
 }
 
 QCoro::Task<void> AppDelegate::completeSignIn(QString token) {
-    // Neither step throws: both report through the sign-in state.
-    co_await KeychainHelper::shared().set(token, AuthService::kTokenKey);
-    m_authService.setAuthenticated(true);
-    co_await m_authService.checkSession();
+    // Reports through the sign-in state; never throws.
+    co_await m_authService.completeSignIn(std::move(token));
     showMainWindow();
+}
+
+QCoro::Task<void> AppDelegate::quit() {
+    if (m_services.finishBeforeQuit) {
+        co_await m_services.finishBeforeQuit();
+    }
+    QCoreApplication::quit();
 }
 
 void AppDelegate::showMainWindow() {

@@ -45,6 +45,9 @@ public:
     // Brings the main window (or failing that another window of ours) to the front.
     void showMainWindow();
     void showPreferences();
+    // Ends the program once a recording is closed and uploads under way have arrived (for a
+    // few seconds at most).
+    QCoro::Task<void> quit();
 
     ProgramActions& actions() { return m_actions; }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "account/AuthService.h"
 #include "shell/SettingsControls.h"
 #include "ui/TallyhandLogoMark.h"
 #include "ui/ThemeStyle.h"
@@ -31,6 +32,20 @@ DesktopLoginView::DesktopLoginView(QWidget* parent) : QWidget(parent) {
     QPushButton* signIn = SettingsControls::signInButton(this);
     signIn->setFont(Typography::font(TextStyle::body));
     layout->addWidget(signIn, 0, Qt::AlignHCenter);
+    layout->addWidget(SettingsControls::signInLinkFallback(this), 0, Qt::AlignHCenter);
+
+    auto* failure = new QLabel(this);
+    failure->setObjectName(QStringLiteral("loginError"));
+    failure->setProperty("textRole", QStringLiteral("error"));
+    failure->setWordWrap(true);
+    failure->setAlignment(Qt::AlignHCenter);
+    failure->hide();
+    layout->addWidget(failure);
+    connect(&AuthService::shared(), &AuthService::signInFailed, failure,
+            [failure](const QString& message) {
+                failure->setText(message);
+                failure->show();
+            });
 
     layout->addStretch();
 }

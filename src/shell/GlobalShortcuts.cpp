@@ -1,8 +1,17 @@
 #include "shell/GlobalShortcuts.h"
 
-#include <QGuiApplication>
-
 #include "shell/ProgramActions.h"
+
+QList<KeyMonitor::Chord> GlobalShortcuts::chords() {
+    const KeyMonitor::Modifiers superShift =
+        KeyMonitor::Modifiers(KeyMonitor::Modifier::super) | KeyMonitor::Modifier::shift;
+    return {{kKeyS, superShift}, {kKeyR, superShift}, {kKeyC, superShift}};
+}
+
+QString GlobalShortcuts::label(quint32 keyCode) {
+    const char* letter = keyCode == kKeyS ? "S" : keyCode == kKeyR ? "R" : "C";
+    return QStringLiteral("Super+Shift+") + QLatin1String(letter);
+}
 
 std::optional<QString> GlobalShortcuts::actionFor(quint32 keyCode,
                                                   KeyMonitor::Modifiers modifiers) {
@@ -22,26 +31,15 @@ std::optional<QString> GlobalShortcuts::actionFor(quint32 keyCode,
     }
 }
 
-GlobalShortcuts::GlobalShortcuts(ProgramActions& actions, std::function<bool()> isProgramActive,
-                                 QObject* parent)
-    : QObject(parent), m_actions(actions), m_isProgramActive(std::move(isProgramActive)) {
-    if (!m_isProgramActive) {
-        m_isProgramActive = [] {
-            return QGuiApplication::applicationState() == Qt::ApplicationActive;
-        };
-    }
-}
+GlobalShortcuts::GlobalShortcuts(ProgramActions& actions, QObject* parent)
+    : QObject(parent), m_actions(actions) {}
 
 void GlobalShortcuts::registerWith(KeyMonitor& monitor) {
     connect(&monitor, &KeyMonitor::keyPressed, this, &GlobalShortcuts::handleKeyPress);
-    monitor.start();
+    monitor.grab(chords());
 }
 
 void GlobalShortcuts::handleKeyPress(quint32 keyCode, KeyMonitor::Modifiers modifiers) {
-    // The keys went to our own window, which handles them itself.
-    if (m_isProgramActive()) {
-        return;
-    }
     if (const std::optional<QString> action = actionFor(keyCode, modifiers)) {
         m_actions.trigger(*action);
     }

@@ -45,6 +45,10 @@ void PreferenceEffects::installObservers() {
 
 void PreferenceEffects::applyClipboardSyncAtLaunch() {
     applyClipboardSync(m_preferences.clipboardSync());
+    // Signed out, nothing is monitored; the switch keeps its value for the next sign-in.
+    if (m_services.watchSignIn) {
+        m_services.watchSignIn(this, [this] { applyClipboardSync(m_preferences.clipboardSync()); });
+    }
 }
 
 void PreferenceEffects::applyLaunchAtLogin(bool enabled) {
@@ -57,7 +61,7 @@ void PreferenceEffects::applyLaunchAtLogin(bool enabled) {
 }
 
 void PreferenceEffects::applyClipboardSync(bool enabled) {
-    if (enabled) {
+    if (enabled && m_services.isSignedIn()) {
         m_services.startClipboardMonitoring();
     } else {
         m_services.stopClipboardMonitoring();

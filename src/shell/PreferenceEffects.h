@@ -22,7 +22,8 @@ public:
     void applyLaunchAtLoginAtLaunch();
     // Listens to the three keys from now on; installing fires nothing.
     void installObservers();
-    // Launch: clipboard monitoring follows "clipboardSync" (absent: off).
+    // Launch: clipboard monitoring follows "clipboardSync" (absent: off) while a user is signed
+    // in, from now on also as users sign in and out.
     void applyClipboardSyncAtLaunch();
 
     // Registers or unregisters the login item; a failure is ignored.

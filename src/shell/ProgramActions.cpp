@@ -2,12 +2,8 @@
 
 #include <QAction>
 
-ProgramActions::ProgramActions(ShellServices services, WindowHandlers windows,
-                               std::function<bool()> isSignedIn, QObject* parent)
-    : QObject(parent),
-      m_services(std::move(services)),
-      m_windows(std::move(windows)),
-      m_isSignedIn(std::move(isSignedIn)) {
+ProgramActions::ProgramActions(ShellServices services, WindowHandlers windows, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_windows(std::move(windows)) {
     const auto toggleRecording = [this] {
         if (m_services.isRecording()) {
             m_services.stopRecording();
@@ -32,11 +28,6 @@ ProgramActions::ProgramActions(ShellServices services, WindowHandlers windows,
 
 ProgramActions::~ProgramActions() = default;
 
-QStringList ProgramActions::names() {
-    return {kCaptureArea,   kCaptureScreen, kCaptureWindow, kRecord,
-            kSyncClipboard, kShow,          kPreferences,   kQuit};
-}
-
 const ProgramActions::Entry* ProgramActions::find(const QString& name) const {
     for (const Entry& entry : m_entries) {
         if (entry.name == name) {
@@ -51,7 +42,7 @@ ProgramActions::Outcome ProgramActions::trigger(const QString& name) {
     if (entry == nullptr) {
         return Outcome::unknown;
     }
-    if (entry->needsSignIn && !m_isSignedIn()) {
+    if (entry->needsSignIn && !m_services.isSignedIn()) {
         if (m_windows.show) {
             m_windows.show();
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include <QList>
 #include <QObject>
@@ -35,13 +34,9 @@ public:
 
     enum class Outcome { done, notSignedIn, unknown };
 
-    // `isSignedIn`: whether a user is signed in; capture, record and sync need one.
-    ProgramActions(ShellServices services, WindowHandlers windows, std::function<bool()> isSignedIn,
-                   QObject* parent = nullptr);
+    // Capture, record and sync need a signed-in user (`services.isSignedIn`).
+    ProgramActions(ShellServices services, WindowHandlers windows, QObject* parent = nullptr);
     ~ProgramActions() override;
-
-    // Every action's name, in menu order.
-    static QStringList names();
 
     // Runs the named action. One that needs a signed-in user while nobody is signed in brings
     // the main window (with its sign-in) to the front instead.
@@ -68,7 +63,6 @@ private:
 
     ShellServices m_services;
     WindowHandlers m_windows;
-    std::function<bool()> m_isSignedIn;
     QList<Entry> m_entries;
     QList<std::pair<QString, QAction*>> m_menuActions;
 };

@@ -5,8 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include "account/AuthService.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "ui/ThemeStyle.h"
 #include "ui/ToggleSwitch.h"
 
 namespace SettingsControls {
@@ -64,25 +68,48 @@ ToggleSwitch* boundSwitch(const SwitchSetting& setting, QWidget* parent) {
     return control;
 }
 
-QLineEdit* apiBaseURLField(const QString& placeholder, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+QWidget* apiBaseURLField(const QString& placeholder, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* field = new QLineEdit(box);
     field->setObjectName(QStringLiteral("apiBaseURLField"));
     field->setPlaceholderText(placeholder);
     field->setClearButtonEnabled(true);
+    auto* error = new QLabel(QStringLiteral("Enter an http:// or https:// address"), box);
+    error->setObjectName(QStringLiteral("apiBaseURLError"));
+    error->setProperty("textRole", QStringLiteral("error"));
+    error->hide();
+    column->addWidget(field);
+    column->addWidget(error);
+
     const auto stored = [] {
         return Preferences::shared().string(Preferences::apiBaseURLKey).value_or(QString());
     };
     field->setText(stored());
-    QObject::connect(field, &QLineEdit::textEdited, field, [](const QString& text) {
-        Preferences::shared().setValue(Preferences::apiBaseURLKey, text);
+    // Stored once the user is done (Return or leaving the field): while typing, a half-written
+    // address would already be where requests go.
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field, error, stored] {
+        const QString text = field->text();
+        if (!AuthService::isUsableBaseURL(text)) {
+            error->show();
+            return;
+        }
+        error->hide();
+        if (text != stored()) {
+            Preferences::shared().setValue(Preferences::apiBaseURLKey, text);
+        }
     });
+    QObject::connect(field, &QLineEdit::textEdited, error, &QWidget::hide);
     QObject::connect(&Preferences::shared(), &Preferences::changed, field,
-                     [field, stored](const QString& key, const QVariant&) {
+                     [field, error, stored](const QString& key, const QVariant&) {
                          if (key == Preferences::apiBaseURLKey && field->text() != stored()) {
                              field->setText(stored());
+                             error->hide();
                          }
                      });
-    return field;
+    return box;
 }
 
 QPushButton* signInButton(QWidget* parent) {
@@ -93,6 +120,35 @@ QPushButton* signInButton(QWidget* parent) {
     QObject::connect(button, &QPushButton::clicked, button,
                      [] { AuthService::shared().loginWithBrowser(); });
     return button;
+}
+
+QWidget* signInLinkFallback(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("signInLinkFallback"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* hint = ThemeStyle::muted(new QLabel(
+        QStringLiteral("No browser could be opened. Open this address in one to sign in:"), box));
+    auto* link = new QLineEdit(box);
+    link->setObjectName(QStringLiteral("signInLink"));
+    link->setReadOnly(true);
+    link->setMinimumWidth(360);
+    auto* copy = new QPushButton(QStringLiteral("Copy link"), box);
+    copy->setObjectName(QStringLiteral("copySignInLinkButton"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(link, 1);
+    row->addWidget(copy);
+    column->addWidget(hint);
+    column->addLayout(row);
+    box->hide();
+    QObject::connect(&AuthService::shared(), &AuthService::signInPageNotOpened, box,
+                     [box, link](const QUrl& page) {
+                         link->setText(page.toString(QUrl::FullyEncoded));
+                         box->show();
+                     });
+    QObject::connect(copy, &QPushButton::clicked, link,
+                     [link] { Platform::get<Pasteboard>().writeText(link->text()); });
+    return box;
 }
 
 QPushButton* signOutButton(QWidget* parent) {

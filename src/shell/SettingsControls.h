@@ -31,12 +31,17 @@ const SwitchSetting& clipboardSync();
 // elsewhere.
 ToggleSwitch* boundSwitch(const SwitchSetting& setting, QWidget* parent);
 
-// The "apiBaseURL" field: empty with the built-in address as placeholder while the key is
-// absent; every edit is stored at once, unvalidated.
-QLineEdit* apiBaseURLField(const QString& placeholder, QWidget* parent);
+// The "apiBaseURL" field ("apiBaseURLField"): empty with the built-in address as placeholder
+// while the key is absent. Stored when editing ends, and only an http(s) address with a host or
+// nothing; anything else shows a short error under the field ("apiBaseURLError") and keeps the
+// stored value.
+QWidget* apiBaseURLField(const QString& placeholder, QWidget* parent);
 
 // "Sign In with Browser" (prominent) and "Sign Out" (destructive), calling AuthService.
 QPushButton* signInButton(QWidget* parent);
+// Hidden until no browser could be opened for the sign-in: then the sign-in address
+// ("signInLink") to open by hand, with a "Copy link" button ("copySignInLinkButton").
+QWidget* signInLinkFallback(QWidget* parent);
 QPushButton* signOutButton(QWidget* parent);
 
 // A row: the title on the left, the control on the right.

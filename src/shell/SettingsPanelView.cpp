@@ -58,8 +58,7 @@ SettingsPanelView::SettingsPanelView(QWidget* parent) : QWidget(parent) {
     column->addWidget(heading(QStringLiteral("General"), content));
     addSwitch(column, SettingsControls::launchAtLogin(), content);
     addSwitch(column, SettingsControls::showInDock(), content);
-    QLineEdit* apiField =
-        SettingsControls::apiBaseURLField(Preferences::defaultApiBaseURL, content);
+    QWidget* apiField = SettingsControls::apiBaseURLField(Preferences::defaultApiBaseURL, content);
     apiField->setMinimumWidth(300);
     column->addWidget(SettingsControls::row(QStringLiteral("API URL"), apiField, content));
 

@@ -1,5 +1,13 @@
 #include "shell/SettingsView.h"
 
+#include <algorithm>
+
+#include "platform/Platform.h"
+
+#include "platform/KeyMonitor.h"
+
+#include "shell/GlobalShortcuts.h"
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -7,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -130,7 +139,7 @@ QWidget* SettingsView::generalTab() {
     addSwitchRow(startup, SettingsControls::showInDock());
     form->addSpacing(10);
     FormSection server(QStringLiteral("Server"), form);
-    QLineEdit* field = SettingsControls::apiBaseURLField(QStringLiteral("API URL"), server.card());
+    QWidget* field = SettingsControls::apiBaseURLField(QStringLiteral("API URL"), server.card());
     field->setMinimumWidth(230);
     server.addRow(QStringLiteral("API URL"), field);
     form->addStretch();
@@ -184,14 +193,35 @@ QWidget* SettingsView::captureTab() {
     addSwitchRow(clipboard, SettingsControls::clipboardSync());
     form->addSpacing(10);
     FormSection shortcuts(QStringLiteral("Shortcuts"), form);
-    const std::pair<const char*, const char*> rows[] = {
-        {"Area screenshot", "Super+Shift+S"},
-        {"Screen recording", "Super+Shift+R"},
-        {"Sync clipboard", "Super+Shift+C"},
+    const std::pair<const char*, quint32> rows[] = {
+        {"Area screenshot", GlobalShortcuts::kKeyS},
+        {"Screen recording", GlobalShortcuts::kKeyR},
+        {"Sync clipboard", GlobalShortcuts::kKeyC},
     };
-    for (const auto& [action, keys] : rows) {
-        shortcuts.addRow(QLatin1String(action),
-                         ThemeStyle::muted(new QLabel(QLatin1String(keys), shortcuts.card())));
+    for (const auto& [action, keyCode] : rows) {
+        auto* keys =
+            ThemeStyle::muted(new QLabel(GlobalShortcuts::label(keyCode), shortcuts.card()));
+        keys->setObjectName(QStringLiteral("shortcutKeys_") + GlobalShortcuts::label(keyCode));
+        shortcuts.addRow(QLatin1String(action), keys);
+        if (Platform::has<KeyMonitor>()) {
+            // A chord another program holds does nothing here: the user has to know.
+            KeyMonitor& monitor = Platform::get<KeyMonitor>();
+            const auto show = [keys, keyCode, &monitor] {
+                const QList<KeyMonitor::Chord> refused = monitor.refused();
+                const bool taken = std::any_of(
+                    refused.cbegin(), refused.cend(),
+                    [keyCode](const KeyMonitor::Chord& chord) { return chord.keyCode == keyCode; });
+                keys->setText(taken ? GlobalShortcuts::label(keyCode) +
+                                          QStringLiteral(" is used by another program")
+                                    : GlobalShortcuts::label(keyCode));
+                keys->setProperty("textRole",
+                                  taken ? QStringLiteral("error") : QStringLiteral("muted"));
+                keys->style()->unpolish(keys);
+                keys->style()->polish(keys);
+            };
+            show();
+            connect(&monitor, &KeyMonitor::refusedChanged, keys, show);
+        }
     }
     form->addStretch();
     return page;

@@ -5,11 +5,23 @@
 #include "clipboard/ClipboardMonitor.h"
 
 ShellServices ShellServices::fromSharedServices() {
-    AuthService::shared();
+    AuthService& auth = AuthService::shared();
     CaptureService& capture = CaptureService::shared();
     ClipboardMonitor& clipboard = ClipboardMonitor::shared();
+    // The local copies of the user's captures go with the sign-out.
+    QObject::connect(&auth, &AuthService::isAuthenticatedChanged, &capture, [&auth, &capture] {
+        if (!auth.isAuthenticated()) {
+            capture.forgetLocalCopies();
+        }
+    });
     // The services catch every failure themselves; their tasks run on without a waiter.
     return ShellServices{
+        .isSignedIn = [&auth] { return auth.isAuthenticated(); },
+        .watchSignIn =
+            [&auth](QObject* context, std::function<void()> changed) {
+                QObject::connect(&auth, &AuthService::isAuthenticatedChanged, context,
+                                 std::move(changed));
+            },
         .captureScreenshot = [&capture] { capture.captureScreenshot(); },
         .captureFullScreen = [&capture] { capture.captureFullScreen(); },
         .captureWindow = [&capture] { capture.captureWindow(); },
@@ -22,6 +34,7 @@ ShellServices ShellServices::fromSharedServices() {
                                  std::move(changed));
             },
         .syncClipboard = [&clipboard] { clipboard.syncClipboard(); },
+        .finishBeforeQuit = [&capture] { return capture.finishBeforeQuit(); },
         .startClipboardMonitoring = [&clipboard] { clipboard.startMonitoring(); },
         .stopClipboardMonitoring = [&clipboard] { clipboard.stopMonitoring(); },
     };

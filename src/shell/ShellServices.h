@@ -2,12 +2,18 @@
 
 #include <functional>
 
+#include <QCoroTask>
+
 class QObject;
 
 // What the application shell starts in the services: the program's actions and the clipboard
 // sync that a preference switches. `fromSharedServices` binds them to the program's services;
 // tests bind them to recorders of their own.
 struct ShellServices {
+    // Whether a user is signed in; capturing, recording and clipboard sync need one.
+    std::function<bool()> isSignedIn;
+    // Calls `changed` whenever the sign-in state changes, while `context` lives.
+    std::function<void(QObject* context, std::function<void()> changed)> watchSignIn;
     std::function<void()> captureScreenshot;
     std::function<void()> captureFullScreen;
     std::function<void()> captureWindow;
@@ -17,6 +23,8 @@ struct ShellServices {
     // Calls `changed` whenever a recording starts or ends, while `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> watchRecording;
     std::function<void()> syncClipboard;
+    // Ends once work that must not be lost by quitting is done or put aside.
+    std::function<QCoro::Task<void>()> finishBeforeQuit;
     std::function<void()> startClipboardMonitoring;
     std::function<void()> stopClipboardMonitoring;
 

@@ -40,7 +40,11 @@ void ThemeManager::setAccent(const QString& accentKey) {
 }
 
 void ThemeManager::setDarkMode(bool isDarkMode) {
-    Preferences::shared().setValue(Preferences::isDarkModeKey, isDarkMode);
+    // Asked on every activation of a window: the settings file is written only on a change.
+    Preferences& preferences = Preferences::shared();
+    if (preferences.storedBoolean(Preferences::isDarkModeKey) != isDarkMode) {
+        preferences.setValue(Preferences::isDarkModeKey, isDarkMode);
+    }
     // The desktop's appearance is asked again each time a window becomes active; restyling every
     // widget for an answer that changes nothing would cost a noticeable pause each time.
     if (isDarkMode == m_isDarkMode) {

@@ -74,6 +74,7 @@ QString styleSheet(const ThemeColors& c, bool dark) {
     rule(QStringLiteral("QFrame[divider=\"true\"] { background-color: %1; border: none; }")
              .arg(css(c.border)));
     rule(QStringLiteral("QLabel[textRole=\"muted\"] { color: %1; }").arg(css(c.mutedForeground)));
+    rule(QStringLiteral("QLabel[textRole=\"error\"] { color: %1; }").arg(css(c.destructive)));
     rule(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent;"
                        " border: none; }"));

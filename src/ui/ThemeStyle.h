@@ -19,7 +19,7 @@ class QWidget;
 //   HighlightedText = primaryForeground, Button = secondary, ButtonText = secondaryForeground.
 //
 // Widgets opt into a style-sheet role with dynamic properties set before they are shown:
-//   surface = "card" | "background"; divider = true; textRole = "muted" | "foreground";
+//   surface = "card" | "background"; divider = true; textRole = "muted" | "foreground" | "error";
 //   buttonRole = "prominent" | "destructive" | "bordered".
 namespace ThemeStyle {
 

@@ -5,6 +5,7 @@
 
 #include "account/AuthService.h"
 #include "account/KeychainHelper.h"
+#include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "core/Preferences.h"
 #include "platform/CredentialStore.h"
@@ -147,7 +148,7 @@ TEST_F(SessionCheck, StartsSignedInAndChecksFromTheEventLoop) {
     EXPECT_EQ(server.requests().size(), 1);
 }
 
-TEST_F(SessionCheck, LogoutDeletesTheTokenAndClearsTheUserOnly) {
+TEST_F(SessionCheck, LogoutDeletesTheTokenAndForgetsTheUserAndTheirLists) {
     AppState::shared().setUser(
         UserInfo{QStringLiteral("u"), QStringLiteral("e"), {}, QStringLiteral("p")});
     AppState::shared().setNotes({NoteItem{QStringLiteral("n"), {}, {}, false, {}, {}, {}}});
@@ -159,9 +160,50 @@ TEST_F(SessionCheck, LogoutDeletesTheTokenAndClearsTheUserOnly) {
     EXPECT_FALSE(auth.isAuthenticated());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(AppState::shared().user().has_value());
-    EXPECT_EQ(AppState::shared().notes().size(), 1);
+    EXPECT_TRUE(AppState::shared().notes().isEmpty());
     EXPECT_TRUE(waitUntil([] { return !storedToken().has_value(); }));
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(SessionCheck, AnAnswerAboutAnEarlierTokenLeavesANewSignInAlone) {
+    ScriptedResponse slow{401, R"({"success":false})"};
+    slow.delay = std::chrono::milliseconds(300);
+    server.respond(slow);
+    AuthService& auth = AuthService::shared();
+    QCoro::Task<void> check = auth.checkSession();  // for tok-42
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().isEmpty(); }));
+    await(KeychainHelper::shared().set(QStringLiteral("tok-new"), AuthService::kTokenKey));
+    await(std::move(check));
+    EXPECT_TRUE(auth.isAuthenticated());
+    EXPECT_EQ(storedToken(), QStringLiteral("tok-new"));
+}
+
+TEST_F(SessionCheck, TheTokenGoesOnlyToTheServiceItWasObtainedFrom) {
+    const QByteArray answer = QByteArray(R"({"success":true,"data":)") + kUser + "}";
+    server.respond({200, answer});
+    LoopbackHttpServer other;
+    other.respond({200, answer});
+    AuthService& auth = AuthService::shared();
+    ASSERT_TRUE(auth.isAuthenticated());
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().isEmpty(); }));
+    EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer tok-42");
+
+    // Another service: signed out there, and nothing of the token reaches it.
+    Preferences::shared().setValue(Preferences::apiBaseURLKey, other.baseUrl());
+    EXPECT_FALSE(auth.isAuthenticated());
+    EXPECT_FALSE(AppState::shared().user().has_value());
+    await(auth.checkSession());
+    await(ApiClient::shared().send(QByteArrayLiteral("GET"), QStringLiteral("/auth/me")));
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_FALSE(other.requests().last().hasHeader("Authorization"));
+    EXPECT_EQ(storedToken(), QStringLiteral("tok-42"));
+
+    // Back to the service the token came from: signed in again.
+    Preferences::shared().setValue(Preferences::apiBaseURLKey,
+                                   server.baseUrl() + QStringLiteral("/"));
+    EXPECT_TRUE(auth.isAuthenticated());
+    EXPECT_TRUE(waitUntil([] { return AppState::shared().user().has_value(); }));
+    EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer tok-42");
 }
 
 TEST_F(SessionCheck, WithoutTokenTheCheckOnlySignsOut) {

@@ -131,7 +131,7 @@ TEST_F(KeychainOnSecretService, WhileAWriteRunsReadsGiveWhatIsBeingWritten) {
     await(keychain().set(QStringLiteral("old-token"), key));
     ASSERT_EQ(keychain().get(key), QStringLiteral("old-token"));
 
-    QCoro::Task<void> storing = keychain().set(QStringLiteral("new-token"), key);
+    auto storing = keychain().set(QStringLiteral("new-token"), key);
     EXPECT_EQ(keychain().get(key), QStringLiteral("new-token"));
     await(std::move(storing));
     EXPECT_EQ(keychain().get(key), QStringLiteral("new-token"));
@@ -314,21 +314,36 @@ protected:
     const QString key = QStringLiteral("session_token");
 };
 
-TEST_F(KeychainOnFakeStore, AFoundValueIsReadOnceUntilTheHelperChangesIt) {
+TEST_F(KeychainOnFakeStore, EveryAnswerIsKeptUntilAWriteOrARefresh) {
     KeychainHelper& keychain = KeychainHelper::shared();
     fake->items[{keychain.service(), key}] = "token";
     fake->locked = true;
     EXPECT_EQ(keychain.get(key), std::nullopt);
     fake->locked = false;
+    EXPECT_EQ(keychain.get(key), std::nullopt);
+    EXPECT_EQ(fake->reads, 1) << "a locked answer is kept: no keyring round trip per request";
+    await(keychain.refresh(key));
     EXPECT_EQ(keychain.get(key), QStringLiteral("token"));
     EXPECT_EQ(keychain.get(key), QStringLiteral("token"));
-    EXPECT_EQ(fake->reads, 2) << "a locked answer is not kept, a found value is";
+    EXPECT_EQ(fake->reads, 2);
 
+    // What a write that took leaves is known without asking.
     await(keychain.set(QStringLiteral("new-token"), key));
     EXPECT_EQ(keychain.get(key), QStringLiteral("new-token"));
     await(keychain.remove(key));
     EXPECT_EQ(keychain.get(key), std::nullopt);
-    EXPECT_EQ(fake->reads, 4);
+    EXPECT_EQ(keychain.read(key).status, CredentialRead::Status::notFound);
+    EXPECT_EQ(fake->reads, 2);
+}
+
+TEST_F(KeychainOnFakeStore, AFailedWriteSaysWhyAndTheStoreIsAskedAgain) {
+    KeychainHelper& keychain = KeychainHelper::shared();
+    fake->items[{keychain.service(), key}] = "old";
+    fake->refuseWrites = true;
+    const CredentialWrite written = await(keychain.set(QStringLiteral("new"), key));
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, QStringLiteral("the keyring refused it"));
+    EXPECT_EQ(keychain.get(key), QStringLiteral("old"));
 }
 
 TEST_F(KeychainOnFakeStore, LockedOrUnavailableStoreGivesNoValue) {
@@ -340,6 +355,7 @@ TEST_F(KeychainOnFakeStore, LockedOrUnavailableStoreGivesNoValue) {
 
     fake->locked = false;
     fake->unavailable = true;
+    await(KeychainHelper::shared().refresh(key));
     EXPECT_EQ(KeychainHelper::shared().get(key), std::nullopt);
     EXPECT_EQ(KeychainHelper::shared().read(key).status, CredentialRead::Status::unavailable);
 }

@@ -159,6 +159,12 @@ TEST_F(CaptureLibraryTest, DownloadHappensOnceWithTheTokenAndIsWrittenWhole) {
     await(service.openPreview(item));
     EXPECT_EQ(backend.server.requests().size(), 1);
     EXPECT_EQ(desktop->opened, (QList<QUrl>{first, first}));
+
+    // Forgotten with the sign-out: the next use downloads it again.
+    service.forgetLocalCopies();
+    EXPECT_FALSE(QFileInfo::exists(first.toLocalFile()));
+    await(service.openPreview(item));
+    EXPECT_EQ(backend.server.requests().size(), 2);
 }
 
 class DownloadStatusTest : public CaptureLibraryTest, public testing::WithParamInterface<int> {};
@@ -255,6 +261,29 @@ TEST_F(CaptureLibraryTest, SaveCopiesTheCachedFileOverAnExistingOneOrDoesNothing
     dialogs->saveLocation = target.filePath(QStringLiteral("missing-folder/chosen.png"));
     await(service.saveCaptureAs(item));
     EXPECT_EQ(status(), QStringLiteral("Failed to save capture"));
+
+    // A copy that breaks off leaves the file the user chose to replace as it was: here the local
+    // copy is unreadable (a folder stands in its place).
+    const CaptureItem unreadable = captureItem(QStringLiteral("s2"), QStringLiteral("b.png"));
+    ASSERT_TRUE(QDir().mkpath(service.localURL(unreadable).toLocalFile()));
+    dialogs->saveLocation = destination;
+    await(service.saveCaptureAs(unreadable));
+    EXPECT_EQ(status(), QStringLiteral("Failed to save capture"));
+    EXPECT_EQ(readFile(destination), "capture bytes");
+}
+
+TEST_F(CaptureLibraryTest, DeleteAllKeepsACaptureUploadedWhileItRuns) {
+    AppState::shared().setRecentCaptures(
+        {captureItem(QStringLiteral("1")), captureItem(QStringLiteral("2"))});
+    ScriptedResponse slow = FakeServiceBackend::ok();
+    slow.delay = std::chrono::milliseconds(50);
+    backend.server.respond(slow);
+    QCoro::Task<void> deleting = service.deleteAllCaptures();
+    AppState::shared().editRecentCaptures(
+        [](QList<CaptureItem>& list) { list.prepend(captureItem(QStringLiteral("new"))); });
+    await(std::move(deleting));
+    EXPECT_EQ(ids(AppState::shared().recentCaptures()), QList<QString>{QStringLiteral("new")});
+    EXPECT_EQ(status(), QStringLiteral("All captures deleted"));
 }
 
 }  // namespace

@@ -253,6 +253,16 @@ TEST_F(CaptureUploadTest, AreaCaptureUploadsTheNewClipboardImage) {
     EXPECT_EQ(parts[1].data, "screenshot");
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Uploading screenshot..."),
                                      QStringLiteral("Screenshot uploaded!")}));
+
+    // A second area capture while a selection is open starts no second tool.
+    launcher->holdOpen = true;
+    auto open = service.captureScreenshot();
+    await(service.captureScreenshot());
+    EXPECT_EQ(launcher->runs.size(), 2);
+    launcher->holdOpen = false;
+    await(std::move(open));
+    await(service.captureScreenshot());
+    EXPECT_EQ(launcher->runs.size(), 3);
 }
 
 struct AreaCase {

@@ -99,13 +99,37 @@ TEST_F(RecordingStateTest, AFailedUploadKeepsTheMovie) {
     QFile::remove(moviePath());
 }
 
-TEST_F(RecordingStateTest, AMovieThatWasNeverWrittenEndsWithoutUpload) {
+TEST_F(RecordingStateTest, AMovieThatWasNeverWrittenEndsAsAFailureWithoutUpload) {
     startRunning();
     auto stopping = service.stopRecording();
     recorder->reportFinished();
     await(std::move(stopping));
     EXPECT_TRUE(backend.server.requests().isEmpty());
-    EXPECT_EQ(status(), QStringLiteral("Uploading recording..."));
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_EQ(status(), QStringLiteral("Recording failed: cannot create ") + moviePath());
+}
+
+TEST_F(RecordingStateTest, AStopWhileStartingStopsTheRecordingOnceItRuns) {
+    auto starting = service.startRecording();
+    auto stopping = service.stopRecording();
+    EXPECT_EQ(recorder->stops, 0);
+    recorder->reportStarted();
+    await(std::move(starting));
+    ASSERT_TRUE(waitUntil([&] { return recorder->stops == 1; }));
+    writeFile(moviePath(), "a short movie");
+    recorder->reportFinished();
+    await(std::move(stopping));
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_EQ(backend.targets().value(0), "POST /captures/upload");
+
+    // A start that fails ends a waiting stop without a second report.
+    auto failing = service.startRecording();
+    auto stoppingAgain = service.stopRecording();
+    recorder->reportFailed(QStringLiteral("no display"));
+    await(std::move(failing));
+    await(std::move(stoppingAgain));
+    EXPECT_EQ(recorder->stops, 1);
+    EXPECT_EQ(status(), QStringLiteral("Recording failed: no display"));
 }
 
 TEST_F(RecordingStateTest, AFailedStartReportsTheReasonAndAllowsANewStart) {
@@ -141,6 +165,31 @@ TEST_F(RecordingStateTest, AFailureWhileFinishingStillUploadsWhatWasRecorded) {
     await(std::move(stopping));
     EXPECT_EQ(backend.targets().value(0), "POST /captures/upload");
     EXPECT_EQ(status(), QStringLiteral("Recording uploaded!"));
+}
+
+TEST_F(RecordingStateTest, BeforeAQuitTheMovieIsClosedAndKeptAndUploadsGetToArrive) {
+    startRunning();
+    auto finishing = service.finishBeforeQuit();
+    EXPECT_EQ(recorder->stops, 1);
+    writeFile(moviePath(), "the whole movie");
+    recorder->reportFinished();
+    await(std::move(finishing));
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_TRUE(backend.server.requests().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(moviePath()));
+
+    // An upload under way is waited for.
+    ScriptedResponse slow = FakeServiceBackend::ok(
+        captureJson(QStringLiteral("r2"), QStringLiteral("m.mp4"), QStringLiteral("video/mp4"),
+                    QStringLiteral("recording")),
+        201);
+    slow.delay = std::chrono::milliseconds(300);
+    backend.server.route("POST", QStringLiteral("/captures/upload"), slow);
+    auto uploading = service.uploadFile(moviePath(), CaptureUploader::kRecording);
+    await(service.finishBeforeQuit());
+    EXPECT_EQ(backend.targets().value(0), "POST /captures/upload");
+    EXPECT_EQ(status(), QStringLiteral("Recording uploaded!"));
+    await(std::move(uploading));
 }
 
 }  // namespace

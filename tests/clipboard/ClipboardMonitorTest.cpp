@@ -114,6 +114,15 @@ TEST_F(ClipboardTest, SyncUploadsTheTextAsReadThenSaysSoAndReloadsUnfiltered) {
                                    QStringLiteral("entries")}));
 }
 
+TEST_F(ClipboardTest, ASyncReloadsWithTheFilterThePageLastAskedFor) {
+    await(ClipboardMonitor::shared().loadEntries(std::nullopt, true, std::nullopt));
+    events.clear();
+    pasteboard->copyFromElsewhere(QStringLiteral("copied"));
+    ClipboardMonitor::shared().syncClipboard();
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("entries")); }));
+    EXPECT_EQ(sentRequests().last(), QStringLiteral("GET /clipboard?pageSize=50&pinned=true"));
+}
+
 TEST_F(ClipboardTest, SyncSendsEmptyTextButNothingWithoutTextOrForASecret) {
     pasteboard->copyFromElsewhere(std::nullopt);
     ClipboardMonitor::shared().syncClipboard();

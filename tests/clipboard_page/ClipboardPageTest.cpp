@@ -210,10 +210,9 @@ TEST_F(ClipboardPageTest, ClearNonPinnedIsOffForAnEmptyListAndReloadsWithTheFilt
     ASSERT_TRUE(waitUntil([&] { return clear->isEnabled(); }));
     server.clearRequests();
     QTest::mouseClick(clear, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
     EXPECT_EQ(sentRequests(),
               (QStringList{QStringLiteral("DELETE /clipboard"),
-                           QStringLiteral("GET /clipboard?pageSize=50"),
                            QStringLiteral("GET /clipboard?pageSize=50&pinned=true")}));
 }
 

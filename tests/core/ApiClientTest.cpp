@@ -165,12 +165,21 @@ TEST_F(ApiClientTest, UploadSendsTheMultipartBodyByteForByte) {
     const QByteArray b = match.captured(1).toLatin1();
     const QByteArray expected =
         "--" + b + "\r\n" +
-        "Content-Disposition: form-data; name=\"file\"; filename=\"my \"shot\".png\"\r\n" +
+        "Content-Disposition: form-data; name=\"file\"; filename=\"my %22shot%22.png\"\r\n" +
         "Content-Type: image/png\r\n\r\n" + file + "\r\n" + "--" + b + "\r\n" +
         "Content-Disposition: form-data; name=\"captureType\"\r\n\r\nscreenshot\r\n" + "--" + b +
         "\r\n" + "Content-Disposition: form-data; name=\"note\"\r\n\r\n\xC3\xBC\r\n" + "--" + b +
         "--\r\n";
     EXPECT_EQ(request.body, expected);
+}
+
+TEST_F(ApiClientTest, AFileNameCannotEndItsValueOrAddHeaderLines) {
+    const QByteArray body =
+        ApiClient::multipartBody("B", "data", QStringLiteral("a\"b\r\nX-Evil: 1\n%.png"),
+                                 QStringLiteral("image/png"), {})
+            .join();
+    EXPECT_TRUE(body.contains("filename=\"a%22b%0D%0AX-Evil: 1%0A%.png\"\r\n")) << body.data();
+    EXPECT_EQ(body.count("\r\n"), 6);
 }
 
 TEST_F(ApiClientTest, UploadWithoutFieldsHasTheFilePartAndTheClosingDelimiterOnly) {

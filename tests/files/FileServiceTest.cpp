@@ -117,6 +117,21 @@ TEST_F(FileServiceTest, BreadcrumbsFollowNavigationAndEachStepLists) {
     EXPECT_EQ(backend.targets(), expected);
 }
 
+TEST_F(FileServiceTest, AnOlderFolderListingThatArrivesLastIsNotShown) {
+    backend.server.setHandler([](const testing_support::RecordedRequest& request) {
+        const bool older = request.target.endsWith("folderId=a1");
+        ScriptedResponse answer = FakeServiceBackend::ok(QJsonArray{fileJson(
+            older ? QStringLiteral("in-a") : QStringLiteral("in-b"), QStringLiteral("x"))});
+        answer.delay = std::chrono::milliseconds(older ? 300 : 0);
+        return answer;
+    });
+    QCoro::Task<void> older = files.load(QStringLiteral("a1"));
+    QCoro::Task<void> newer = files.load(QStringLiteral("b2"));
+    await(std::move(newer));
+    await(std::move(older));
+    EXPECT_EQ(idsOf(AppState::shared().fileEntries()), QList<QString>{QStringLiteral("in-b")});
+}
+
 TEST_F(FileServiceTest, ListingIdsAreQueryEncodedSoTheyCannotAddParameters) {
     await(
         files.load(QStringLiteral("a&pageSize=1"), QStringLiteral("name"), QStringLiteral("asc")));

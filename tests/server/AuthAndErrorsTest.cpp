@@ -143,5 +143,27 @@ TEST(DevServerCommandLine, BusyPortIsReportedAndExitsNonZero) {
     EXPECT_EQ(first.stop(), 0);
 }
 
+TEST(DevServerCommandLine, RestartsAtOnceOnThePortsOfAStopWithClientsConnected) {
+    TempDir temp;
+    DevServerProcess first(temp.path() / "data", {});
+    const int apiPort = first.apiPort();
+    const int webPort = first.webPort();
+    // Clients that keep their connections through the stop leave the server's ends lingering.
+    httplib::Client apiClient("127.0.0.1", apiPort);
+    httplib::Client webClient("127.0.0.1", webPort);
+    for (auto* client : {&apiClient, &webClient}) {
+        client->set_keep_alive(true);
+        ASSERT_TRUE(client->Get("/"));
+    }
+    ASSERT_EQ(first.stop(), 0);
+
+    DevServerProcess second(temp.path() / "data", {"--api-port", std::to_string(apiPort),
+                                                   "--web-port", std::to_string(webPort)});
+    EXPECT_EQ(second.apiPort(), apiPort);
+    EXPECT_EQ(second.webPort(), webPort);
+    EXPECT_EQ(Api(apiPort, "").get("/auth/me").status, 401);
+    EXPECT_EQ(second.stop(), 0);
+}
+
 }  // namespace
 }  // namespace devserver::test

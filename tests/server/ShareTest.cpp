@@ -1,3 +1,7 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "ServerFixture.h"
 
 namespace devserver::test {
@@ -12,6 +16,17 @@ protected:
     }
     httplib::Result open(const json& link) {
         return web().Get("/s/" + link["slug"].get<std::string>());
+    }
+    // A web client whose connections come from another loopback address.
+    httplib::Client webFrom(const char* address) {
+        auto client = web();
+        client.set_socket_options([address](socket_t sock) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, address, &local.sin_addr);
+            EXPECT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        });
+        return client;
     }
     json listed(const std::string& id) {
         const auto reply = api().get("/shares?page=1&pageSize=100");
@@ -151,6 +166,34 @@ TEST_F(Shares, PasswordProtectedLinkAsksFirst) {
     EXPECT_EQ(right->status, 200);
     EXPECT_EQ(right->body, "SECRET");
     EXPECT_EQ(listed(link["id"])["downloadCount"], 1);
+}
+
+TEST_F(Shares, WrongPasswordsAreLimitedPerLinkAndAddress) {
+    const std::string capture = uploadCapture("SECRET");
+    const json guessed = share({{"captureId", capture}, {"password", "right"}});
+    const json other = share({{"captureId", capture}, {"password", "right"}});
+    const auto answer = [](httplib::Client client, const json& link, const std::string& password) {
+        return client.Post("/s/" + link["slug"].get<std::string>(),
+                           httplib::Params{{"password", password}});
+    };
+
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(answer(web(), guessed, "wrong")->status, 403);
+    }
+    const auto limited = answer(web(), guessed, "right");
+    EXPECT_EQ(limited->status, 429);
+    const auto retryAfter = limited->get_header_value<std::uint64_t>("Retry-After");
+    EXPECT_GT(retryAfter, 0u);
+    EXPECT_LE(retryAfter, 15u * 60u);
+    EXPECT_EQ(limited->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    EXPECT_EQ(limited->body.find("SECRET"), std::string::npos);
+
+    // Right answers do not count towards the limit, and other links are not held up.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(answer(web(), other, "right")->body, "SECRET");
+    }
+    EXPECT_EQ(answer(webFrom("127.0.0.2"), guessed, "right")->body, "SECRET");
+    EXPECT_EQ(listed(guessed["id"])["downloadCount"], 1);
 }
 
 }  // namespace

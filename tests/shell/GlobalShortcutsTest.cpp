@@ -49,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GlobalShortcuts, RecordingShortcutStartsThenStops) {
     ServiceLog services;
-    ProgramActions actions(services.bind(), {}, [] { return true; });
+    ProgramActions actions(services.bind(), {});
     FakeKeyMonitor monitor;
-    GlobalShortcuts shortcuts(actions, [] { return false; });
+    GlobalShortcuts shortcuts(actions);
     shortcuts.registerWith(monitor);
-    EXPECT_EQ(monitor.starts, 1);
+    EXPECT_EQ(monitor.grabs, QList<QList<KeyMonitor::Chord>>{GlobalShortcuts::chords()});
 
     monitor.press(GlobalShortcuts::kKeyR, kSuperShift);
     monitor.press(GlobalShortcuts::kKeyR, kSuperShift);
@@ -62,21 +62,6 @@ TEST(GlobalShortcuts, RecordingShortcutStartsThenStops) {
     EXPECT_EQ(services.calls,
               (QStringList{QStringLiteral("startRecording"), QStringLiteral("stopRecording"),
                            QStringLiteral("screenshot"), QStringLiteral("syncClipboard")}));
-}
-
-TEST(GlobalShortcuts, DoNothingWhileTallyhandIsTheActiveApplication) {
-    ServiceLog services;
-    ProgramActions actions(services.bind(), {}, [] { return true; });
-    FakeKeyMonitor monitor;
-    bool active = true;
-    GlobalShortcuts shortcuts(actions, [&active] { return active; });
-    shortcuts.registerWith(monitor);
-
-    monitor.press(GlobalShortcuts::kKeyS, kSuperShift);
-    EXPECT_TRUE(services.calls.isEmpty());
-    active = false;
-    monitor.press(GlobalShortcuts::kKeyS, kSuperShift);
-    EXPECT_EQ(services.calls, QStringList{QStringLiteral("screenshot")});
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST_F(Launch, FreshProfileShowsTheTaskbarEntryUnregistersLoginAndLeavesSyncOff)
     EXPECT_EQ(taskbar->requests, QList<bool>{true});
     EXPECT_EQ(loginItems->calls, QStringList{QStringLiteral("unregister")});
     EXPECT_EQ(services.calls, QStringList{QStringLiteral("stopMonitoring")});
-    EXPECT_EQ(keyMonitor->starts, 1);
+    EXPECT_EQ(keyMonitor->grabs.size(), 1);
 }
 
 TEST_F(Launch, StoredPreferencesAreAppliedAtLaunch) {
@@ -31,6 +31,22 @@ TEST_F(Launch, StoredPreferencesAreAppliedAtLaunch) {
     EXPECT_EQ(taskbar->requests, QList<bool>{false});
     EXPECT_EQ(loginItems->calls, QStringList{QStringLiteral("register")});
     EXPECT_EQ(services.calls, QStringList{QStringLiteral("startMonitoring")});
+}
+
+TEST_F(Launch, ClipboardSyncRunsOnlyWhileSignedInAndKeepsItsSwitch) {
+    Preferences::shared().setValue(Preferences::clipboardSyncKey, true);
+    services.signedIn = false;
+    launch();
+    services.setSignedIn(true);
+    services.setSignedIn(false);
+    EXPECT_EQ(services.calls,
+              (QStringList{QStringLiteral("stopMonitoring"), QStringLiteral("startMonitoring"),
+                           QStringLiteral("stopMonitoring")}));
+    EXPECT_EQ(Preferences::shared().storedBoolean(Preferences::clipboardSyncKey), true);
+    // Switched on while signed out: still nothing until a sign-in.
+    services.calls.clear();
+    Preferences::shared().setValue(Preferences::clipboardSyncKey, true);
+    EXPECT_EQ(services.calls, QStringList{QStringLiteral("stopMonitoring")});
 }
 
 TEST_F(Launch, AShowInDockValueThatIsNotABooleanKeepsTheTaskbarEntry) {
@@ -158,7 +174,7 @@ TEST_F(Launch, WithoutATrayTheLaunchGoesOn) {
     Platform::install<StatusItem>(nullptr);
     AppDelegate& delegate = launch();
     EXPECT_EQ(delegate.statusItem(), nullptr);
-    EXPECT_EQ(keyMonitor->starts, 1);
+    EXPECT_EQ(keyMonitor->grabs.size(), 1);
     EXPECT_TRUE(waitUntil([&] { return app->mainWindow().isVisible(); }));
 }
 

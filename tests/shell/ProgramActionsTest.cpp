@@ -24,7 +24,11 @@ protected:
         ShellFixture::TearDown();
     }
 
-    static void signIn(bool signedIn) { AuthService::shared().setAuthenticated(signedIn); }
+    // Both for the logged services and for the program's own.
+    void signIn(bool signedIn) {
+        services.setSignedIn(signedIn);
+        AuthService::shared().setAuthenticated(signedIn);
+    }
 
     QStringList menuTexts() const {
         QStringList texts;

@@ -6,9 +6,11 @@
 #include <QTabWidget>
 
 #include "UiTestSupport.h"
+#include "shell/GlobalShortcuts.h"
 #include "shell/SettingsControls.h"
 #include "shell/SettingsPanelView.h"
 #include "shell/SettingsView.h"
+#include "support/FakeKeyMonitor.h"
 #include "support/QtPrinters.h"
 #include "ui/AccentDot.h"
 #include "ui/PillButton.h"
@@ -65,15 +67,16 @@ TEST_F(SettingsViewsTest, SwitchesShowTheDefaultsWriteTheirKeysAndAgreeInBothPla
     }
 }
 
-TEST_F(SettingsViewsTest, ApiUrlFieldStoresEveryEditAndTheOtherFieldFollows) {
+TEST_F(SettingsViewsTest, ApiUrlFieldStoresAUsableAddressWhenEditingEndsAndTheOtherFollows) {
     auto* inPanel = child<QLineEdit>(panel, QStringLiteral("apiBaseURLField"));
     auto* inWindow = child<QLineEdit>(preferences, QStringLiteral("apiBaseURLField"));
-    EXPECT_EQ(inPanel->text(), service.backend.server.baseUrl());
-    EXPECT_EQ(inWindow->text(), service.backend.server.baseUrl());
+    auto* panelError = child<QLabel>(panel, QStringLiteral("apiBaseURLError"));
+    const QString original = service.backend.server.baseUrl();
+    EXPECT_EQ(inPanel->text(), original);
+    EXPECT_EQ(inWindow->text(), original);
     EXPECT_EQ(inPanel->placeholderText(), Preferences::defaultApiBaseURL);
     EXPECT_EQ(inWindow->placeholderText(), QStringLiteral("API URL"));
 
-    inPanel->clear();
     QList<QString> written;
     QObject::connect(&Preferences::shared(), &Preferences::changed,
                      [&](const QString& key, const QVariant& value) {
@@ -81,13 +84,34 @@ TEST_F(SettingsViewsTest, ApiUrlFieldStoresEveryEditAndTheOtherFieldFollows) {
                              written.append(value.toString());
                          }
                      });
+    // Typing stores nothing; a finished address that is not usable is refused with a word.
+    inPanel->clear();
     QTest::keyClicks(inPanel, QStringLiteral("htt"));
-    EXPECT_EQ(written,
-              (QList<QString>{QStringLiteral("h"), QStringLiteral("ht"), QStringLiteral("htt")}));
-    EXPECT_EQ(inWindow->text(), QStringLiteral("htt"));
+    EXPECT_TRUE(written.isEmpty());
+    QTest::keyClick(inPanel, Qt::Key_Return);
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_FALSE(panelError->isHidden());
+    EXPECT_EQ(Preferences::shared().string(Preferences::apiBaseURLKey), original);
+    for (const char* unusable : {"ftp://files.example.com", "http://", "https://exa mple.com"}) {
+        inPanel->setText(QString::fromLatin1(unusable));
+        QTest::keyClick(inPanel, Qt::Key_Return);
+        EXPECT_TRUE(written.isEmpty()) << unusable;
+    }
 
+    inPanel->clear();
+    QTest::keyClicks(inPanel, QStringLiteral("https://api.example.org"));
+    EXPECT_TRUE(panelError->isHidden());
+    QTest::keyClick(inPanel, Qt::Key_Return);
+    EXPECT_EQ(written, QList<QString>{QStringLiteral("https://api.example.org")});
+    EXPECT_EQ(inWindow->text(), QStringLiteral("https://api.example.org"));
+    // Finishing again without a change writes nothing.
+    QTest::keyClick(inPanel, Qt::Key_Return);
+    EXPECT_EQ(written.size(), 1);
+
+    // Empty means the built-in address.
     inWindow->selectAll();
     QTest::keyClick(inWindow, Qt::Key_Backspace);
+    QTest::keyClick(inWindow, Qt::Key_Return);
     EXPECT_EQ(Preferences::shared().string(Preferences::apiBaseURLKey), QString());
     EXPECT_EQ(inPanel->text(), QString());
 }
@@ -142,6 +166,22 @@ TEST_F(SettingsViewsTest, TabsInOrderWithTheShortcutRows) {
                               "Super+Shift+R", "Sync clipboard", "Super+Shift+C"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
     }
+}
+
+TEST(SettingsViewShortcuts, AChordAnotherProgramHoldsIsShownAsSuch) {
+    ui_testing::SignedOutBackend service;
+    auto monitor = std::make_shared<FakeKeyMonitor>();
+    Platform::install<KeyMonitor>(monitor);
+    SettingsView preferences;
+    auto* keysS = child<QLabel>(preferences, QStringLiteral("shortcutKeys_Super+Shift+S"));
+    auto* keysR = child<QLabel>(preferences, QStringLiteral("shortcutKeys_Super+Shift+R"));
+    EXPECT_EQ(keysS->text(), QStringLiteral("Super+Shift+S"));
+
+    monitor->heldElsewhere = {
+        KeyMonitor::Chord{GlobalShortcuts::kKeyS, GlobalShortcuts::chords()[0].modifiers}};
+    monitor->grab(GlobalShortcuts::chords());
+    EXPECT_EQ(keysS->text(), QStringLiteral("Super+Shift+S is used by another program"));
+    EXPECT_EQ(keysR->text(), QStringLiteral("Super+Shift+R"));
 }
 
 TEST_F(SettingsViewsTest, ThemePickerResetsTheAccentAndDarkModeSwitchFollowsTheManager) {

@@ -40,8 +40,17 @@ public:
 // The services the shell starts, as a log of calls ("screenshot", "startRecording", ...).
 struct ServiceLog {
     QStringList calls;
+    bool signedIn = true;
     bool recording = false;
+    QList<std::function<void()>> signInWatchers;
     QList<std::function<void()>> recordingWatchers;
+
+    void setSignedIn(bool now) {
+        signedIn = now;
+        for (const auto& watcher : signInWatchers) {
+            watcher();
+        }
+    }
 
     void setRecording(bool now) {
         recording = now;
@@ -50,8 +59,18 @@ struct ServiceLog {
         }
     }
 
+    static QCoro::Task<void> logFinish(QStringList& log) {
+        log.append(QStringLiteral("finishBeforeQuit"));
+        co_return;
+    }
+
     ShellServices bind() {
         return ShellServices{
+            .isSignedIn = [this] { return signedIn; },
+            .watchSignIn =
+                [this](QObject*, std::function<void()> changed) {
+                    signInWatchers.append(std::move(changed));
+                },
             .captureScreenshot = [this] { calls.append(QStringLiteral("screenshot")); },
             .captureFullScreen = [this] { calls.append(QStringLiteral("fullScreen")); },
             .captureWindow = [this] { calls.append(QStringLiteral("window")); },
@@ -71,6 +90,7 @@ struct ServiceLog {
                     recordingWatchers.append(std::move(changed));
                 },
             .syncClipboard = [this] { calls.append(QStringLiteral("syncClipboard")); },
+            .finishBeforeQuit = [this] { return logFinish(calls); },
             .startClipboardMonitoring = [this] { calls.append(QStringLiteral("startMonitoring")); },
             .stopClipboardMonitoring = [this] { calls.append(QStringLiteral("stopMonitoring")); },
         };

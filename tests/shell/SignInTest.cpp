@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "account/AuthService.h"
 #include "account/KeychainHelper.h"
 #include "account/PendingSignIn.h"
 #include "account/SignInCallback.h"
 #include "core/AppState.h"
+#include "platform/Pasteboard.h"
+#include "shell/DesktopLoginView.h"
 #include "support/Await.h"
+#include "support/FakePasteboard.h"
 
 #include "ShellFixture.h"
 
@@ -113,17 +120,68 @@ TEST_F(BrowserSignIn, OpensTheWebAppsSignInPageAndMarksTheSignInPending) {
     EXPECT_TRUE(PendingSignIn::shared().isPending());
 }
 
-TEST_F(BrowserSignIn, ABrowserThatDoesNotOpenLeavesNothingPending) {
+TEST_F(BrowserSignIn, WithoutABrowserTheSignInViewOffersTheLinkToCopy) {
+    auto pasteboard = std::make_shared<FakePasteboard>();
+    Platform::install<Pasteboard>(pasteboard);
+    DesktopLoginView view;
+    auto* fallback = view.findChild<QWidget*>(QStringLiteral("signInLinkFallback"));
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_TRUE(fallback->isHidden());
+
     desktop->accept = false;
-    AuthService::shared().loginWithBrowser();
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
     EXPECT_EQ(desktop->opened.size(), 1);
-    EXPECT_FALSE(PendingSignIn::shared().isPending());
+    EXPECT_FALSE(fallback->isHidden());
+    const QString link = view.findChild<QLineEdit*>(QStringLiteral("signInLink"))->text();
+    EXPECT_EQ(link, desktop->opened.first().toString(QUrl::FullyEncoded));
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("copySignInLinkButton")),
+                      Qt::LeftButton);
+    EXPECT_EQ(pasteboard->text(), std::optional<QString>(link));
+    // Opened by hand, its callback is still welcome.
+    EXPECT_TRUE(PendingSignIn::shared().isPending());
 }
 
 constexpr const char* kUser = R"({"success":true,"data":{"id":"u1","email":"a@b.c","plan":"pro"}})";
 
 std::optional<QString> storedToken() {
     return KeychainHelper::shared().get(AuthService::kTokenKey);
+}
+
+TEST_F(BrowserSignIn, AKeyringThatCannotKeepTheSignInSaysSoAndLeavesTheProgramUsable) {
+    AppDelegate& delegate = launch();
+    DesktopLoginView view;
+    credentials->unavailable = true;
+    PendingSignIn::shared().begin();
+    delegate.openUrls({QStringLiteral("quillnest://auth/callback?token=tok-9")});
+
+    auto* failure = view.findChild<QLabel*>(QStringLiteral("loginError"));
+    ASSERT_TRUE(waitUntil([&] { return !failure->isHidden(); }));
+    EXPECT_EQ(failure->text(),
+              QStringLiteral("Could not store the sign-in in the keyring: no keyring is running"));
+    EXPECT_EQ(AppState::shared().statusMessage(), failure->text());
+    EXPECT_FALSE(AuthService::shared().isAuthenticated());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return app->mainWindow().isVisible(); }));
+}
+
+TEST_F(BrowserSignIn, AKeyringLockedAtStartIsAskedAgainWhenTheProgramIsActivated) {
+    server.respond({200, kUser});
+    credentials->items[{KeychainHelper::shared().service(), AuthService::kTokenKey}] = "tok-7";
+    credentials->locked = true;
+    AuthService& auth = AuthService::shared();
+    EXPECT_FALSE(auth.isAuthenticated());
+    const int readsAtStart = credentials->reads;
+    // Requests do not go back to the keyring while it stays locked.
+    EXPECT_EQ(AuthService::sessionToken(), std::nullopt);
+    EXPECT_EQ(credentials->reads, readsAtStart);
+
+    credentials->locked = false;  // the user unlocked it elsewhere
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return auth.isAuthenticated(); }));
+    EXPECT_TRUE(waitUntil([] { return AppState::shared().user().has_value(); }));
+    EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer tok-7");
 }
 
 TEST_F(BrowserSignIn, APendingCallbackStoresTheTokenChecksItAndShowsTheWindow) {

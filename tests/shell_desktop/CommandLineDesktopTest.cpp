@@ -53,7 +53,7 @@ protected:
         const QString service = KeychainHelper::shared().service();
         await(store.remove(service, AuthService::kTokenKey));
         if (token) {
-            ASSERT_TRUE(await(store.store(service, AuthService::kTokenKey, *token)));
+            ASSERT_TRUE(await(store.store(service, AuthService::kTokenKey, *token)).ok);
         }
     }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <QWidget>
 
-#include "platform/linux/XRecordKeyMonitor.h"
+#include "platform/linux/X11KeyGrabs.h"
 #include "shell/GlobalShortcuts.h"
 #include "shell/ProgramActions.h"
 #include "support/Await.h"
@@ -14,66 +16,63 @@
 namespace {
 
 using testing_support::waitUntil;
-using namespace std::chrono_literals;
+using Chord = KeyMonitor::Chord;
 
-// Through XTEST, as a real keyboard would: XRecord sees these (it does not see XSendEvent).
+// Through XTEST, as a real keyboard would.
 void press(const char* keys) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                                 {QStringLiteral("key"), QString::fromLatin1(keys)}),
               0);
 }
 
+const KeyMonitor::Modifiers kSuperShift =
+    KeyMonitor::Modifiers(KeyMonitor::Modifier::super) | KeyMonitor::Modifier::shift;
+
 class KeyMonitorDesktop : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(monitor.isAvailable()) << "no X display with RECORD";
-        shortcuts.registerWith(monitor);
-        QObject::connect(&monitor, &KeyMonitor::keyPressed, &barrier,
-                         [this](quint32 keyCode) { lastKey = keyCode; });
-        // The recording starts on its own thread: press a key that is no shortcut until the
-        // monitor sees it.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                press("c");
-                return waitUntil([&] { return lastKey == GlobalShortcuts::kKeyC; }, 300ms);
-            },
-            10s));
+        ASSERT_TRUE(monitor->isAvailable()) << "no X display";
+        shortcuts.registerWith(*monitor);
+        ASSERT_TRUE(monitor->refused().isEmpty());
     }
 
-    // Presses `keys` and then the C key alone; returns once the monitor has seen that C, so
-    // every shortcut before it has been handled.
+    // Presses `keys`, then Super+Shift+C, and returns once that sync arrived: whatever the keys
+    // before it did has been handled by then.
     void pressThenSettle(const char* keys) {
-        lastKey = 0;
+        const qsizetype syncs = services.calls.count(QStringLiteral("syncClipboard"));
         press(keys);
-        press("c");
-        ASSERT_TRUE(waitUntil([&] { return lastKey == GlobalShortcuts::kKeyC; }));
+        press("super+shift+c");
+        ASSERT_TRUE(waitUntil(
+            [&] { return services.calls.count(QStringLiteral("syncClipboard")) > syncs; }));
+        services.calls.removeLast();
     }
 
-    XRecordKeyMonitor monitor;
+    std::unique_ptr<X11KeyGrabs> monitor = std::make_unique<X11KeyGrabs>();
     ServiceLog services;
-    ProgramActions actions{services.bind(), {}, [] { return true; }};
+    ProgramActions actions{services.bind(), {}};
     GlobalShortcuts shortcuts{actions};
-    QObject barrier;
-    quint32 lastKey = 0;
 };
 
-TEST_F(KeyMonitorDesktop, ShortcutsFireOnSuperShiftWhateverElseIsHeld) {
+TEST_F(KeyMonitorDesktop, ExactlyTheThreeChordsFireWhateverTheLockKeys) {
     pressThenSettle("super+shift+s");
-    EXPECT_EQ(services.calls, QStringList{QStringLiteral("screenshot")});
     pressThenSettle("super+shift+alt+s");
     pressThenSettle("super+s");
     pressThenSettle("ctrl+shift+s");
-    EXPECT_EQ(services.calls,
-              (QStringList{QStringLiteral("screenshot"), QStringLiteral("screenshot")}));
+    pressThenSettle("s");
+    EXPECT_EQ(services.calls, QStringList{QStringLiteral("screenshot")});
 
     services.calls.clear();
+    press("Caps_Lock");
     pressThenSettle("super+shift+r");
+    press("Caps_Lock");
+    press("Num_Lock");
     pressThenSettle("super+shift+r");
+    press("Num_Lock");
     EXPECT_EQ(services.calls,
               (QStringList{QStringLiteral("startRecording"), QStringLiteral("stopRecording")}));
 }
 
-TEST_F(KeyMonitorDesktop, ShortcutsDoNothingWhileOurWindowIsActive) {
+TEST_F(KeyMonitorDesktop, ShortcutsWorkWhileOurOwnWindowIsActive) {
     QWidget window;
     window.resize(200, 100);
     window.show();
@@ -82,7 +81,24 @@ TEST_F(KeyMonitorDesktop, ShortcutsDoNothingWhileOurWindowIsActive) {
         waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
 
     pressThenSettle("super+shift+s");
-    EXPECT_TRUE(services.calls.isEmpty());
+    EXPECT_EQ(services.calls, QStringList{QStringLiteral("screenshot")});
+}
+
+TEST_F(KeyMonitorDesktop, AChordAnotherProgramHoldsIsReportedAndOursAreReleasedWithTheMonitor) {
+    // Ours are taken: another program cannot have them while the monitor lives.
+    X11KeyGrabs other;
+    other.grab({Chord{GlobalShortcuts::kKeyS, kSuperShift}});
+    EXPECT_EQ(other.refused(), (QList<Chord>{Chord{GlobalShortcuts::kKeyS, kSuperShift}}));
+
+    monitor.reset();
+    other.grab({Chord{GlobalShortcuts::kKeyS, kSuperShift}});
+    EXPECT_TRUE(other.refused().isEmpty());
+
+    // Now the other program holds Super+Shift+S: a new start of ours reports it and takes the
+    // other two.
+    X11KeyGrabs ours;
+    ours.grab(GlobalShortcuts::chords());
+    EXPECT_EQ(ours.refused(), (QList<Chord>{Chord{GlobalShortcuts::kKeyS, kSuperShift}}));
 }
 
 }  // namespace

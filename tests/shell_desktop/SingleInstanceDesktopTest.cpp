@@ -41,6 +41,12 @@ protected:
 
     int runSecond(const QStringList& arguments) { return program.runLater(arguments).exitCode; }
 
+    // What the program left in the keyring (this process keeps its own answers).
+    static std::optional<QString> storedToken() {
+        testing_support::await(KeychainHelper::shared().refresh(AuthService::kTokenKey));
+        return KeychainHelper::shared().get(AuthService::kTokenKey);
+    }
+
     bool signedInWith(const QByteArray& token) {
         return waitUntil(
             [&] {
@@ -60,8 +66,7 @@ TEST_F(ProgramInstances, ASecondStartHandsItsCallbackToTheRunningProgram) {
 
     EXPECT_EQ(runSecond({QStringLiteral("quillnest://auth/callback?token=tok-e2e")}), 0);
     EXPECT_TRUE(signedInWith("tok-e2e"));
-    EXPECT_EQ(KeychainHelper::shared().get(AuthService::kTokenKey),
-              std::optional<QString>(QStringLiteral("tok-e2e")));
+    EXPECT_EQ(storedToken(), std::optional<QString>(QStringLiteral("tok-e2e")));
     // A plain second start only brings the window up.
     EXPECT_EQ(runSecond({}), 0);
     EXPECT_EQ(program.first.state(), QProcess::Running);
@@ -78,7 +83,7 @@ TEST_F(ProgramInstances, ACallbackWithoutAPendingSignInIsIgnored) {
     EXPECT_EQ(runSecond({QStringLiteral("quillnest://auth/callback?token=planted")}), 0);
     // A plain start afterwards proves the link was taken and processed before it.
     EXPECT_EQ(runSecond({}), 0);
-    EXPECT_EQ(KeychainHelper::shared().get(AuthService::kTokenKey), std::nullopt);
+    EXPECT_EQ(storedToken(), std::nullopt);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

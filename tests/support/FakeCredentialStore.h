@@ -33,24 +33,30 @@ public:
         return {CredentialRead::Status::found, found->second};
     }
 
-    QCoro::Task<bool> store(QString service, QString account, QByteArray secret) override {
+    QCoro::Task<CredentialWrite> store(QString service, QString account,
+                                       QByteArray secret) override {
         ++stores;
         if (!writable()) {
-            co_return false;
+            co_return refusal();
         }
         items[{service, account}] = secret;
-        co_return true;
+        co_return CredentialWrite{.ok = true, .failure = {}};
     }
 
-    QCoro::Task<bool> remove(QString service, QString account) override {
+    QCoro::Task<CredentialWrite> remove(QString service, QString account) override {
         ++removals;
         if (!writable()) {
-            co_return false;
+            co_return refusal();
         }
         items.erase({service, account});
-        co_return true;
+        co_return CredentialWrite{.ok = true, .failure = {}};
     }
 
 private:
     bool writable() const { return !unavailable && !refuseWrites && !locked; }
+    CredentialWrite refusal() const {
+        return {.ok = false,
+                .failure = unavailable ? QStringLiteral("no keyring is running")
+                                       : QStringLiteral("the keyring refused it")};
+    }
 };

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 #include <QList>
 #include <QStringList>
+
+#include <QCoroTimer>
 
 #include "platform/ScreenshotLauncher.h"
 
@@ -17,9 +20,14 @@ public:
 
     Behaviour behaviour = [](const QStringList&) { return std::optional<int>(0); };
     QList<QStringList> runs;
+    // While set, a started "tool" stays open (as a selection the user has not made yet).
+    bool holdOpen = false;
 
     QCoro::Task<std::optional<int>> run(QStringList arguments) override {
         runs.append(arguments);
+        while (holdOpen) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
         co_return behaviour(arguments);
     }
 };

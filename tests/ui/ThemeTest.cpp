@@ -177,6 +177,10 @@ TEST(ThemeManager, TheSameDarkModeAgainIsStoredWithoutARestyle) {
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(Preferences::shared().storedBoolean(Preferences::isDarkModeKey),
               std::optional<bool>(true));
+    // The same answer again, as each activation of a window brings, writes nothing.
+    QSignalSpy writes(&Preferences::shared(), &Preferences::changed);
+    theme.setDarkMode(true);
+    EXPECT_EQ(writes.count(), 0);
 }
 
 }  // namespace

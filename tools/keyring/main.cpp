@@ -66,6 +66,18 @@ bool succeeded(GError*& error) {
     return false;
 }
 
+// Exit status 0 when the call succeeded; otherwise the reason goes out as one line.
+int outcome(GError*& error) {
+    if (error == nullptr) {
+        return 0;
+    }
+    std::fputs(error->message, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    g_clear_error(&error);
+    return 1;
+}
+
 int answer(std::string_view status, std::string_view secret = {}) {
     std::fwrite(status.data(), 1, status.size(), stdout);
     std::fputc('\n', stdout);
@@ -125,7 +137,7 @@ int store(const char* service, const char* account, const char* label) {
                                       promptCancellable(), &error, "service", service, "account",
                                       account, nullptr);
     secret_value_unref(value);
-    return succeeded(error) ? 0 : 1;
+    return outcome(error);
 }
 
 int remove(const char* service, const char* account) {
@@ -133,7 +145,7 @@ int remove(const char* service, const char* account) {
     // FALSE without an error only means there was nothing to remove.
     secret_password_clear_sync(schema(), promptCancellable(), &error, "service", service, "account",
                                account, nullptr);
-    return succeeded(error) ? 0 : 1;
+    return outcome(error);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtStatusItem.h"
 #include "platform/linux/SecretServiceCredentialStore.h"
+#include "platform/linux/X11KeyGrabs.h"
 #include "platform/linux/X11TaskbarPresence.h"
-#include "platform/linux/XRecordKeyMonitor.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
 
 void installLinuxPlatform() {
@@ -38,6 +38,6 @@ void installLinuxPlatform() {
     Platform::install<TaskbarPresence>(std::make_shared<X11TaskbarPresence>());
     Platform::install<LoginItems>(
         std::make_shared<XdgAutostartLoginItems>(QCoreApplication::applicationFilePath()));
-    Platform::install<KeyMonitor>(std::make_shared<XRecordKeyMonitor>());
+    Platform::install<KeyMonitor>(std::make_shared<X11KeyGrabs>());
     Platform::install<StatusItem>(std::make_shared<QtStatusItem>());
 }

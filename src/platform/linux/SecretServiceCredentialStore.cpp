@@ -205,10 +205,26 @@ QThreadPool& writerThread() {
 // A write that may prompt, off the UI thread. A plain function, not a coroutine: GCC 12 destroys
 // a temporary lambda passed to a coroutine twice, so callers keep the future in a local and await
 // that.
-QFuture<bool> writeOffUiThread(std::vector<std::string> arguments, QByteArray input) {
+QFuture<CredentialWrite> writeOffUiThread(std::vector<std::string> arguments, QByteArray input) {
     return QtConcurrent::run(&writerThread(), [arguments, input] {
-        return runHelper(arguments, input, promptLimit).exitStatus == 0;
+        const HelperResult result = runHelper(arguments, input, promptLimit);
+        if (result.exitStatus == 0) {
+            return CredentialWrite{.ok = true, .failure = {}};
+        }
+        // The helper says why in one line; without it, it could not be run at all.
+        const QString said = QString::fromUtf8(result.output).trimmed();
+        return CredentialWrite{
+            .ok = false,
+            .failure = !said.isEmpty() ? said
+                       : result.exitStatus < 0
+                           ? QStringLiteral("the keyring helper could not be run")
+                           : QStringLiteral("the keyring refused it")};
     });
+}
+
+// A read off the UI thread; a plain function for the same reason as writeOffUiThread.
+QFuture<CredentialRead> readOffUiThreadFuture(Attributes attributes) {
+    return QtConcurrent::run([attributes] { return readNow(attributes); });
 }
 
 }  // namespace
@@ -231,20 +247,27 @@ CredentialRead SecretServiceCredentialStore::read(const QString& service, const 
     return readNow(attributes);
 }
 
-QCoro::Task<bool> SecretServiceCredentialStore::store(QString service, QString account,
-                                                      QByteArray secret) {
+QCoro::Task<CredentialRead> SecretServiceCredentialStore::readOffUiThread(QString service,
+                                                                          QString account) {
+    QFuture<CredentialRead> result = readOffUiThreadFuture(attributesOf(service, account));
+    co_return co_await result;
+}
+
+QCoro::Task<CredentialWrite> SecretServiceCredentialStore::store(QString service, QString account,
+                                                                 QByteArray secret) {
     discardPendingRead();
     const Attributes attributes = attributesOf(service, account);
     const std::string label = QStringLiteral("%1 (%2)").arg(service, account).toStdString();
-    QFuture<bool> stored =
+    QFuture<CredentialWrite> stored =
         writeOffUiThread({"store", attributes.service, attributes.account, label}, secret);
     co_return co_await stored;
 }
 
-QCoro::Task<bool> SecretServiceCredentialStore::remove(QString service, QString account) {
+QCoro::Task<CredentialWrite> SecretServiceCredentialStore::remove(QString service,
+                                                                  QString account) {
     discardPendingRead();
     const Attributes attributes = attributesOf(service, account);
-    QFuture<bool> removed =
+    QFuture<CredentialWrite> removed =
         writeOffUiThread({"remove", attributes.service, attributes.account}, {});
     co_return co_await removed;
 }

@@ -14,6 +14,8 @@ public:
     static void readAhead(const QString& service, const QString& account);
 
     CredentialRead read(const QString& service, const QString& account) override;
-    QCoro::Task<bool> store(QString service, QString account, QByteArray secret) override;
-    QCoro::Task<bool> remove(QString service, QString account) override;
+    QCoro::Task<CredentialRead> readOffUiThread(QString service, QString account) override;
+    QCoro::Task<CredentialWrite> store(QString service, QString account,
+                                       QByteArray secret) override;
+    QCoro::Task<CredentialWrite> remove(QString service, QString account) override;
 };
