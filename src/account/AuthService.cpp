@@ -243,7 +243,10 @@ void AuthService::loginWithBrowser() {
     }
     // Pending before the browser opens: the callback may come back quickly.
     PendingSignIn::shared().begin();
-    if (!Platform::get<DesktopServices>().openUrl(*page)) {
-        Q_EMIT signInPageNotOpened(*page);
-    }
+    QCoro::connect(Platform::get<DesktopServices>().openInBrowser(*page), this,
+                   [this, page = *page](bool opened) {
+                       if (!opened) {
+                           Q_EMIT signInPageNotOpened(page);
+                       }
+                   });
 }

@@ -144,6 +144,7 @@ QWidget* signInLinkFallback(QWidget* parent) {
     QObject::connect(&AuthService::shared(), &AuthService::signInPageNotOpened, box,
                      [box, link](const QUrl& page) {
                          link->setText(page.toString(QUrl::FullyEncoded));
+                         link->setCursorPosition(0);
                          box->show();
                      });
     QObject::connect(copy, &QPushButton::clicked, link,

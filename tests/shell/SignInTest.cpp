@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "account/SignInCallback.h"
 #include "core/AppState.h"
 #include "platform/Pasteboard.h"
+#include "platform/linux/QtDesktopServices.h"
 #include "shell/DesktopLoginView.h"
 #include "support/Await.h"
 #include "support/FakePasteboard.h"
@@ -118,6 +120,28 @@ TEST_F(BrowserSignIn, OpensTheWebAppsSignInPageAndMarksTheSignInPending) {
     EXPECT_EQ(desktop->opened.first().toString(QUrl::FullyEncoded),
               QStringLiteral("http://localhost:5173/login?callbackURL=quillnest://auth/callback"));
     EXPECT_TRUE(PendingSignIn::shared().isPending());
+}
+
+// xdg-open tells by its exit status whether it found a browser; a stand-in plays it here.
+TEST(DesktopBrowser, OpeningTellsWhetherABrowserWasFound) {
+    QTemporaryDir bin;
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    QtDesktopServices desktop;
+    for (const auto& [status, opened] : {std::pair{3, false}, std::pair{0, true}}) {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit " + QByteArray::number(status) + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+        EXPECT_EQ(
+            testing_support::await(desktop.openInBrowser(QUrl(QStringLiteral("https://a.b")))),
+            opened)
+            << status;
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(BrowserSignIn, WithoutABrowserTheSignInViewOffersTheLinkToCopy) {

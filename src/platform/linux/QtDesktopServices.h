@@ -6,4 +6,6 @@
 class QtDesktopServices final : public DesktopServices {
 public:
     bool openUrl(const QUrl& url) override;
+    // Through xdg-open, whose exit status says whether it found a browser.
+    QCoro::Task<bool> openInBrowser(QUrl url) override;
 };
