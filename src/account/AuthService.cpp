@@ -136,9 +136,15 @@ std::optional<QString> AuthService::sessionToken() {
 
 QCoro::Task<void> AuthService::completeSignIn(QString token) {
     // The origin first: no request may carry the new token to an address it was not made for.
-    Preferences::shared().setValue(Preferences::sessionOriginKey, originOf(baseURL()));
+    Preferences& preferences = Preferences::shared();
+    const std::optional<QString> previousOrigin = preferences.string(Preferences::sessionOriginKey);
+    preferences.setValue(Preferences::sessionOriginKey, originOf(baseURL()));
     const CredentialWrite stored = co_await KeychainHelper::shared().set(token, kTokenKey);
     if (!stored.ok) {
+        // The token kept from before still belongs where it did.
+        if (previousOrigin) {
+            preferences.setValue(Preferences::sessionOriginKey, *previousOrigin);
+        }
         const QString message =
             QStringLiteral("Could not store the sign-in in the keyring: ") + stored.failure;
         AppState::shared().setStatusMessage(message);
