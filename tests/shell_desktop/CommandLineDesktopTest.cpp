@@ -80,11 +80,17 @@ protected:
     }
 
     void expectScreenCaptures(qsizetype count) {
-        ASSERT_TRUE(waitUntil([&] { return captures().size() == count; }, 30s))
-            << "captures on the service: " << captures().size();
-        const CaptureItem newest = captures().first();
+        // The share link follows the upload: both are in once the newest capture has it.
+        QList<CaptureItem> listed;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                listed = captures();
+                return listed.size() == count && listed.first().shareUrl.has_value();
+            },
+            30s))
+            << "captures on the service: " << listed.size();
+        const CaptureItem& newest = listed.first();
         EXPECT_EQ(newest.captureType, QStringLiteral("screenshot"));
-        ASSERT_TRUE(newest.shareUrl.has_value()) << "no share link was created";
         EXPECT_EQ(sharedImage(*newest.shareUrl).size(),
                   QGuiApplication::primaryScreen()->virtualGeometry().size());
     }
