@@ -4,28 +4,6 @@
 
 namespace {
 
-struct ThemeDefault {
-    const char* name;
-    const char* accent;
-};
-
-// The four themes and the accent each one starts with.
-constexpr std::array<ThemeDefault, 4> themeDefaults{{
-    {"monokai", "pink"},
-    {"night-owl", "blue"},
-    {"squirrelsong", "lavender"},
-    {"terminal", "green"},
-}};
-
-const ThemeDefault* findTheme(const QString& name) {
-    for (const ThemeDefault& theme : themeDefaults) {
-        if (name == QLatin1String(theme.name)) {
-            return &theme;
-        }
-    }
-    return nullptr;
-}
-
 QString defaultFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Quillnest/Tallyhand.conf");

@@ -32,7 +32,6 @@ public:
     // Built-in values used when a key is absent.
     static inline const QString defaultApiBaseURL = QStringLiteral("https://api.quillnest.app");
     static inline const QString defaultThemeMode = QStringLiteral("system");
-    static inline const QString defaultThemeName = QStringLiteral("monokai");
 
     static Preferences& shared();
 
