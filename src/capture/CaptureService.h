@@ -32,7 +32,6 @@ public:
     QCoro::Task<void> captureFullScreen() { return m_screenshots.captureFullScreen(); }
     QCoro::Task<void> captureWindow() { return m_screenshots.captureWindow(); }
 
-    QCoro::Task<void> uploadFromClipboard() { return m_uploader.uploadFromClipboard(); }
     QCoro::Task<void> uploadFile(QString path, QString captureType) {
         return m_uploader.uploadFile(std::move(path), std::move(captureType));
     }

@@ -115,21 +115,6 @@ protected:
 
     QSize screenSize() const { return QGuiApplication::primaryScreen()->virtualGeometry().size(); }
 
-    // GET on the web app (public share links).
-    QByteArray fetchPublic(const QString& url, int* statusCode) {
-        auto fetch = [](QUrl address) -> QCoro::Task<std::pair<int, QByteArray>> {
-            std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-                ApiClient::shared().network().get(QNetworkRequest(address)),
-                [](QNetworkReply* r) { r->deleteLater(); });
-            co_await reply.get();
-            co_return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                reply->readAll()};
-        };
-        const auto [code, body] = await(fetch(QUrl(url)));
-        *statusCode = code;
-        return body;
-    }
-
     CaptureItem captureFullScreen() {
         await(service.captureFullScreen(), 60s);
         EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
@@ -165,8 +150,7 @@ TEST_F(CaptureEndToEndTest, FullScreenCaptureIsUploadedListedFirstAndSharedPubli
     EXPECT_EQ(listed.id, uploaded.id);
     ASSERT_TRUE(listed.shareUrl.has_value()) << "no share link was created";
 
-    int code = 0;
-    const QByteArray shared = fetchPublic(*listed.shareUrl, &code);
+    const auto [code, shared] = devserver::test::fetchPublic(*listed.shareUrl);
     EXPECT_EQ(code, 200);
     EXPECT_EQ(QImage::fromData(shared).size(), screenSize());
 }

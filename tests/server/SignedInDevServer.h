@@ -3,12 +3,19 @@
 #include <filesystem>
 #include <memory>
 
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QString>
+#include <QUrl>
+
+#include <QCoroNetworkReply>
 
 #include "DevServerProcess.h"
 #include "account/KeychainHelper.h"
+#include "core/ApiClient.h"
 #include "core/Preferences.h"
 #include "platform/Platform.h"
+#include "support/Await.h"
 #include "support/FakeCredentialStore.h"
 
 namespace devserver::test {
@@ -26,6 +33,19 @@ inline std::unique_ptr<DevServerProcess> startSignedInDevServer(
     Preferences::shared().setValue(Preferences::apiBaseURLKey,
                                    QStringLiteral("http://127.0.0.1:%1").arg(server->apiPort()));
     return server;
+}
+
+// A public GET on the web app (a share link), without the session: its status and body.
+inline std::pair<int, QByteArray> fetchPublic(const QString& url) {
+    auto fetch = [](QUrl address) -> QCoro::Task<std::pair<int, QByteArray>> {
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+            ApiClient::shared().network().get(QNetworkRequest(address)),
+            [](QNetworkReply* r) { r->deleteLater(); });
+        co_await reply.get();
+        co_return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                            reply->readAll()};
+    };
+    return testing_support::await(fetch(QUrl(url)));
 }
 
 }  // namespace devserver::test

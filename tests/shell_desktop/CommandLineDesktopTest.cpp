@@ -67,18 +67,6 @@ protected:
         return response.data.value_or(QList<CaptureItem>{});
     }
 
-    // The picture behind a public share link.
-    QImage sharedImage(const QString& url) {
-        auto fetch = [](QUrl address) -> QCoro::Task<QByteArray> {
-            std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-                ApiClient::shared().network().get(QNetworkRequest(address)),
-                [](QNetworkReply* r) { r->deleteLater(); });
-            co_await reply.get();
-            co_return reply->readAll();
-        };
-        return QImage::fromData(await(fetch(QUrl(url))));
-    }
-
     void expectScreenCaptures(qsizetype count) {
         // The share link follows the upload: both are in once the newest capture has it.
         QList<CaptureItem> listed;
@@ -91,7 +79,7 @@ protected:
             << "captures on the service: " << listed.size();
         const CaptureItem& newest = listed.first();
         EXPECT_EQ(newest.captureType, QStringLiteral("screenshot"));
-        EXPECT_EQ(sharedImage(*newest.shareUrl).size(),
+        EXPECT_EQ(QImage::fromData(devserver::test::fetchPublic(*newest.shareUrl).second).size(),
                   QGuiApplication::primaryScreen()->virtualGeometry().size());
     }
 
