@@ -1,16 +1,8 @@
 #include "capture/ScreenshotCapture.h"
 
-#include <chrono>
-#include <optional>
-
-#include <QCoroTimer>
-
 #include "capture/CaptureUploader.h"
-#include "platform/Pasteboard.h"
+#include "core/AppState.h"
 #include "platform/Platform.h"
-#include "platform/ScreenshotLauncher.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -33,44 +25,31 @@ QCoro::Task<void> ScreenshotCapture::captureArea() {
         co_return;
     }
     const OpenWhileAlive open(m_areaOpen);
-    Pasteboard& pasteboard = Platform::get<Pasteboard>();
-    const qint64 before = pasteboard.changeCount();
-    QStringList arguments{QStringLiteral("-i"), QStringLiteral("-c")};
-    const std::optional<int> status =
-        co_await Platform::get<ScreenshotLauncher>().run(std::move(arguments));
-    if (status != 0) {
-        co_return;
-    }
-    // Only a clipboard that changed after the tool started holds this capture: a cancelled
-    // selection must never upload an older image. The X server's notice of the new owner can
-    // arrive a moment after the tool's exit status, so it gets a short grace period.
-    for (int waited = 0; pasteboard.changeCount() == before && waited < 50; ++waited) {
-        co_await QCoro::sleepFor(20ms);
-    }
-    if (pasteboard.changeCount() == before) {
-        co_return;
-    }
-    co_await m_uploader.uploadFromClipboard();
+    co_await capture(Screenshots::Kind::area);
 }
 
 QCoro::Task<void> ScreenshotCapture::captureFullScreen() {
-    const QString path = CaptureUploader::temporaryCapturePath(QStringLiteral("png"));
-    QStringList arguments{QStringLiteral("-x"), path};
-    co_await captureToFile(std::move(arguments), path);
+    co_await capture(Screenshots::Kind::screen);
 }
 
 QCoro::Task<void> ScreenshotCapture::captureWindow() {
-    const QString path = CaptureUploader::temporaryCapturePath(QStringLiteral("png"));
-    QStringList arguments{QStringLiteral("-w"), QStringLiteral("-o"), path};
-    co_await captureToFile(std::move(arguments), path);
+    co_await capture(Screenshots::Kind::window);
 }
 
-QCoro::Task<void> ScreenshotCapture::captureToFile(QStringList arguments, QString path) {
-    const std::optional<int> status =
-        co_await Platform::get<ScreenshotLauncher>().run(std::move(arguments));
-    // Only whether the tool ran matters: the file alone tells whether there is a capture.
-    if (!status) {
-        co_return;
+QCoro::Task<void> ScreenshotCapture::capture(Screenshots::Kind kind) {
+    QString path = CaptureUploader::temporaryCapturePath(QStringLiteral("png"));
+    const Screenshots::Result result = co_await Platform::get<Screenshots>().take(kind, path);
+    switch (result.outcome) {
+        case Screenshots::Result::Outcome::file:
+            co_await m_uploader.uploadFile(std::move(path), CaptureUploader::kScreenshot);
+            break;
+        case Screenshots::Result::Outcome::clipboard:
+            co_await m_uploader.uploadFromClipboard();
+            break;
+        case Screenshots::Result::Outcome::none:
+            if (!result.message.isEmpty()) {
+                AppState::shared().setStatusMessage(result.message);
+            }
+            break;
     }
-    co_await m_uploader.uploadFile(std::move(path), CaptureUploader::kScreenshot);
 }

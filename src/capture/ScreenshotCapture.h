@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QStringList>
-
 #include <QCoroTask>
+
+#include "platform/Screenshots.h"
 
 class CaptureUploader;
 
-// Screenshots through the screenshot tool, handed to the uploader: an area through the
-// clipboard, the whole desktop or one window through a temporary file. A cancelled or failed
-// capture ends without a message.
+// Screenshots taken through the desktop's `Screenshots` and handed to the uploader. A capture
+// that took nothing ends without an upload, with the reason on the status line when there is one.
 class ScreenshotCapture {
 public:
     explicit ScreenshotCapture(CaptureUploader& uploader) : m_uploader(uploader) {}
@@ -19,7 +18,7 @@ public:
     QCoro::Task<void> captureWindow();
 
 private:
-    QCoro::Task<void> captureToFile(QStringList arguments, QString path);
+    QCoro::Task<void> capture(Screenshots::Kind kind);
 
     CaptureUploader& m_uploader;
     bool m_areaOpen = false;

@@ -38,3 +38,17 @@ bool LocalFile::copyAtomically(const QString& source, const QString& destination
     }
     return input.error() == QFileDevice::NoError && output.commit();
 }
+
+bool LocalFile::moveAtomically(const QString& source, const QString& destination) {
+    if (QFile::exists(destination) && !QFile::remove(destination)) {
+        return false;
+    }
+    if (QFile::rename(source, destination)) {
+        return true;
+    }
+    if (!copyAtomically(source, destination)) {
+        return false;
+    }
+    QFile::remove(source);  // a source that cannot go stays; the destination is complete
+    return true;
+}

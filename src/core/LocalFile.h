@@ -22,4 +22,9 @@ public:
     // Copies a file the same way, in pieces: a failed copy leaves an existing destination as it
     // was.
     static bool copyAtomically(const QString& source, const QString& destination);
+
+    // Renames the file, or copies it atomically and removes the source where a rename cannot
+    // (another file system). False when the destination could not be made complete; the source
+    // is then left as it was.
+    static bool moveAtomically(const QString& source, const QString& destination);
 };

@@ -10,7 +10,7 @@
 #include "account/PendingSignIn.h"
 #include "account/SignInCallback.h"
 #include "core/Preferences.h"
-#include "platform/KeyMonitor.h"
+#include "platform/DesktopShortcuts.h"
 #include "platform/Platform.h"
 #include "platform/StatusItem.h"
 #include "shell/TallyhandApp.h"
@@ -103,8 +103,8 @@ void AppDelegate::createStatusItem() {
 }
 
 void AppDelegate::registerGlobalHotkeys() {
-    if (Platform::has<KeyMonitor>()) {
-        m_globalShortcuts.registerWith(Platform::get<KeyMonitor>());
+    if (Platform::has<DesktopShortcuts>()) {
+        m_globalShortcuts.registerWith(Platform::get<DesktopShortcuts>());
     }
 }
 

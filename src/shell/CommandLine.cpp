@@ -15,15 +15,17 @@ const Flag kFlags[] = {
     {"--quit", ProgramActions::kQuit},
 };
 
+const Flag kCaptureModes[] = {
+    {"area", ProgramActions::kCaptureArea},
+    {"screen", ProgramActions::kCaptureScreen},
+    {"window", ProgramActions::kCaptureWindow},
+};
+
 std::optional<QString> captureAction(const QString& mode) {
-    if (mode == QLatin1String("area")) {
-        return ProgramActions::kCaptureArea;
-    }
-    if (mode == QLatin1String("screen")) {
-        return ProgramActions::kCaptureScreen;
-    }
-    if (mode == QLatin1String("window")) {
-        return ProgramActions::kCaptureWindow;
+    for (const Flag& capture : kCaptureModes) {
+        if (mode == QLatin1String(capture.option)) {
+            return capture.action;
+        }
     }
     return std::nullopt;
 }
@@ -118,6 +120,20 @@ QString CommandLine::usage() {
         "The running Tallyhand does the action (it is started first when none runs).\n"
         "Capturing, recording and syncing need a signed-in user.\n"
         "Exit status: 0 done, 1 the action could not run, 2 a wrong argument.\n");
+}
+
+QString CommandLine::commandFor(const QString& action) {
+    for (const Flag& capture : kCaptureModes) {
+        if (capture.action == action) {
+            return QStringLiteral("tallyhand --capture ") + QLatin1String(capture.option);
+        }
+    }
+    for (const Flag& flag : kFlags) {
+        if (flag.action == action) {
+            return QStringLiteral("tallyhand ") + QLatin1String(flag.option);
+        }
+    }
+    return {};
 }
 
 QStringList CommandLine::message() const {

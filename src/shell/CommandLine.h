@@ -28,6 +28,10 @@ struct CommandLine {
     // The text of --help.
     static QString usage();
 
+    // The command that performs a program action: "tallyhand --capture area"; empty for a name
+    // no option stands for.
+    static QString commandFor(const QString& action);
+
     // What a later start sends the running program: ("action", name), the links, or nothing.
     QStringList message() const;
 };

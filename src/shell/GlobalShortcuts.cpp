@@ -1,46 +1,38 @@
 #include "shell/GlobalShortcuts.h"
 
+#include <algorithm>
+
 #include "shell/ProgramActions.h"
 
-QList<KeyMonitor::Chord> GlobalShortcuts::chords() {
+QList<DesktopShortcuts::Shortcut> GlobalShortcuts::shortcuts() {
     const KeyMonitor::Modifiers superShift =
         KeyMonitor::Modifiers(KeyMonitor::Modifier::super) | KeyMonitor::Modifier::shift;
-    return {{kKeyS, superShift}, {kKeyR, superShift}, {kKeyC, superShift}};
-}
-
-QString GlobalShortcuts::label(quint32 keyCode) {
-    const char* letter = keyCode == kKeyS ? "S" : keyCode == kKeyR ? "R" : "C";
-    return QStringLiteral("Super+Shift+") + QLatin1String(letter);
-}
-
-std::optional<QString> GlobalShortcuts::actionFor(quint32 keyCode,
-                                                  KeyMonitor::Modifiers modifiers) {
-    if (!modifiers.testFlag(KeyMonitor::Modifier::super) ||
-        !modifiers.testFlag(KeyMonitor::Modifier::shift)) {
-        return std::nullopt;
-    }
-    switch (keyCode) {
-        case kKeyR:
-            return ProgramActions::kRecord;
-        case kKeyC:
-            return ProgramActions::kSyncClipboard;
-        case kKeyS:
-            return ProgramActions::kCaptureArea;
-        default:
-            return std::nullopt;
-    }
+    using Keys = DesktopShortcuts::Keys;
+    return {
+        {ProgramActions::kCaptureArea, QStringLiteral("Area screenshot"),
+         Keys{{kKeyS, superShift}, QStringLiteral("S")}},
+        {ProgramActions::kRecord, QStringLiteral("Screen recording"),
+         Keys{{kKeyR, superShift}, QStringLiteral("R")}},
+        {ProgramActions::kSyncClipboard, QStringLiteral("Sync clipboard"),
+         Keys{{kKeyC, superShift}, QStringLiteral("C")}},
+        {ProgramActions::kCaptureScreen, QStringLiteral("Full-screen screenshot"), std::nullopt},
+        {ProgramActions::kCaptureWindow, QStringLiteral("Window screenshot"), std::nullopt},
+    };
 }
 
 GlobalShortcuts::GlobalShortcuts(ProgramActions& actions, QObject* parent)
     : QObject(parent), m_actions(actions) {}
 
-void GlobalShortcuts::registerWith(KeyMonitor& monitor) {
-    connect(&monitor, &KeyMonitor::keyPressed, this, &GlobalShortcuts::handleKeyPress);
-    monitor.grab(chords());
+void GlobalShortcuts::registerWith(DesktopShortcuts& desktop) {
+    connect(&desktop, &DesktopShortcuts::activated, this, &GlobalShortcuts::handleActivation);
+    desktop.bind(shortcuts());
 }
 
-void GlobalShortcuts::handleKeyPress(quint32 keyCode, KeyMonitor::Modifiers modifiers) {
-    if (const std::optional<QString> action = actionFor(keyCode, modifiers)) {
-        m_actions.trigger(*action);
+void GlobalShortcuts::handleActivation(const QString& id) {
+    const QList<DesktopShortcuts::Shortcut> known = shortcuts();
+    if (std::any_of(
+            known.cbegin(), known.cend(),
+            [&id](const DesktopShortcuts::Shortcut& shortcut) { return shortcut.id == id; })) {
+        m_actions.trigger(id);
     }
 }

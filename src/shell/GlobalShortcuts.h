@@ -1,18 +1,16 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-
+#include <QList>
 #include <QObject>
-#include <QString>
 
-#include "platform/KeyMonitor.h"
+#include "platform/DesktopShortcuts.h"
 
 class ProgramActions;
 
-// The three global shortcuts: Super+Shift+S (capture an area), Super+Shift+R (start or stop a
-// recording), Super+Shift+C (sync the clipboard), each a program action, on the physical keys
-// whatever the layout, in every window, Tallyhand's own included.
+// The program's global shortcuts, each a program action: Super+Shift+S (capture an area),
+// Super+Shift+R (start or stop a recording), Super+Shift+C (sync the clipboard), on the physical
+// keys whatever the layout; capture screen and capture window have no keys of their own, for
+// desktops that let the user choose keys. The desktop session decides how they are taken.
 class GlobalShortcuts : public QObject {
     Q_OBJECT
 
@@ -22,21 +20,16 @@ public:
     static constexpr quint32 kKeyR = 27;
     static constexpr quint32 kKeyC = 54;
 
-    // The three chords, as grabbed.
-    static QList<KeyMonitor::Chord> chords();
-    // "Super+Shift+S" for the S key.
-    static QString label(quint32 keyCode);
-
-    // The name of the program action a key press stands for.
-    static std::optional<QString> actionFor(quint32 keyCode, KeyMonitor::Modifiers modifiers);
+    // Ids are the program actions' names.
+    static QList<DesktopShortcuts::Shortcut> shortcuts();
 
     explicit GlobalShortcuts(ProgramActions& actions, QObject* parent = nullptr);
 
-    // Takes the chords through `monitor`, which must outlive this object. Once is enough.
-    void registerWith(KeyMonitor& monitor);
-
-    void handleKeyPress(quint32 keyCode, KeyMonitor::Modifiers modifiers);
+    // Binds the shortcuts through `desktop`, which must outlive this object. Once is enough.
+    void registerWith(DesktopShortcuts& desktop);
 
 private:
+    void handleActivation(const QString& id);
+
     ProgramActions& m_actions;
 };

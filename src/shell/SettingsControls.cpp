@@ -10,6 +10,7 @@
 #include "account/AuthService.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "platform/TaskbarPresence.h"
 #include "ui/ThemeStyle.h"
 #include "ui/ToggleSwitch.h"
 
@@ -159,6 +160,20 @@ QPushButton* signOutButton(QWidget* parent) {
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QPushButton::clicked, button, [] { AuthService::shared().logout(); });
     return button;
+}
+
+QWidget* taskbarLimitation(QWidget* parent) {
+    if (!Platform::has<TaskbarPresence>() ||
+        Platform::get<TaskbarPresence>().canHideFromTaskbar()) {
+        return nullptr;
+    }
+    auto* line = ThemeStyle::muted(new QLabel(
+        QStringLiteral("On Wayland the desktop decides: the window keeps its taskbar entry "
+                       "whatever this switch says."),
+        parent));
+    line->setObjectName(QStringLiteral("taskbarLimitation"));
+    line->setWordWrap(true);
+    return line;
 }
 
 QWidget* row(const QString& title, QWidget* control, QWidget* parent) {

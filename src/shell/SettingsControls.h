@@ -44,6 +44,10 @@ QPushButton* signInButton(QWidget* parent);
 QWidget* signInLinkFallback(QWidget* parent);
 QPushButton* signOutButton(QWidget* parent);
 
+// Where the desktop keeps every window in its taskbar whatever "Show in Dock" says, one line
+// saying so ("taskbarLimitation"); nullptr elsewhere.
+QWidget* taskbarLimitation(QWidget* parent);
+
 // A row: the title on the left, the control on the right.
 QWidget* row(const QString& title, QWidget* control, QWidget* parent);
 

@@ -58,6 +58,9 @@ SettingsPanelView::SettingsPanelView(QWidget* parent) : QWidget(parent) {
     column->addWidget(heading(QStringLiteral("General"), content));
     addSwitch(column, SettingsControls::launchAtLogin(), content);
     addSwitch(column, SettingsControls::showInDock(), content);
+    if (QWidget* limitation = SettingsControls::taskbarLimitation(content)) {
+        column->addWidget(limitation);
+    }
     QWidget* apiField = SettingsControls::apiBaseURLField(Preferences::defaultApiBaseURL, content);
     apiField->setMinimumWidth(300);
     column->addWidget(SettingsControls::row(QStringLiteral("API URL"), apiField, content));

@@ -1,15 +1,8 @@
 #include "shell/SettingsView.h"
 
-#include <algorithm>
-
-#include "platform/Platform.h"
-
-#include "platform/KeyMonitor.h"
-
-#include "shell/GlobalShortcuts.h"
-
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,9 +15,15 @@
 #include "account/AuthService.h"
 #include "core/AppState.h"
 #include "core/Preferences.h"
+#include "platform/DesktopShortcuts.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "shell/CommandLine.h"
+#include "shell/GlobalShortcuts.h"
 #include "shell/SettingsControls.h"
 #include "ui/AccentDot.h"
 #include "ui/Icons.h"
+#include "ui/PageKit.h"
 #include "ui/PillButton.h"
 #include "ui/SegmentedControl.h"
 #include "ui/ThemeManager.h"
@@ -104,6 +103,36 @@ void addSwitchRow(FormSection& section, const SettingsControls::SwitchSetting& s
     section.addRow(setting.title, SettingsControls::boundSwitch(setting, section.card()));
 }
 
+// A part of a form whose content is built anew when what it shows changes: its layout.
+QVBoxLayout* rebuiltPart(QVBoxLayout* form, const QString& objectName) {
+    auto* holder = new QWidget(form->parentWidget());
+    holder->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    form->addWidget(holder);
+    return layout;
+}
+
+// A command to bind in the desktop's settings, with a button that copies it.
+QWidget* commandWithCopyButton(const QString& command, const QString& id, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* text = new QLabel(command, holder);
+    text->setObjectName(QStringLiteral("shortcutCommand_") + id);
+    text->setFont(PageKit::monospaced(11));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* copy = new QPushButton(QStringLiteral("Copy"), holder);
+    copy->setObjectName(QStringLiteral("copyCommand_") + id);
+    QObject::connect(copy, &QPushButton::clicked, holder,
+                     [command] { Platform::get<Pasteboard>().writeText(command); });
+    layout->addWidget(text);
+    layout->addWidget(copy);
+    return holder;
+}
+
 }  // namespace
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
@@ -137,6 +166,10 @@ QWidget* SettingsView::generalTab() {
     FormSection startup(QStringLiteral("Startup"), form);
     addSwitchRow(startup, SettingsControls::launchAtLogin());
     addSwitchRow(startup, SettingsControls::showInDock());
+    if (QWidget* limitation = SettingsControls::taskbarLimitation(form->parentWidget())) {
+        limitation->setContentsMargins(4, 0, 4, 0);
+        form->addWidget(limitation);
+    }
     form->addSpacing(10);
     FormSection server(QStringLiteral("Server"), form);
     QWidget* field = SettingsControls::apiBaseURLField(QStringLiteral("API URL"), server.card());
@@ -192,36 +225,11 @@ QWidget* SettingsView::captureTab() {
     FormSection clipboard(QStringLiteral("Clipboard"), form);
     addSwitchRow(clipboard, SettingsControls::clipboardSync());
     form->addSpacing(10);
-    FormSection shortcuts(QStringLiteral("Shortcuts"), form);
-    const std::pair<const char*, quint32> rows[] = {
-        {"Area screenshot", GlobalShortcuts::kKeyS},
-        {"Screen recording", GlobalShortcuts::kKeyR},
-        {"Sync clipboard", GlobalShortcuts::kKeyC},
-    };
-    for (const auto& [action, keyCode] : rows) {
-        auto* keys =
-            ThemeStyle::muted(new QLabel(GlobalShortcuts::label(keyCode), shortcuts.card()));
-        keys->setObjectName(QStringLiteral("shortcutKeys_") + GlobalShortcuts::label(keyCode));
-        shortcuts.addRow(QLatin1String(action), keys);
-        if (Platform::has<KeyMonitor>()) {
-            // A chord another program holds does nothing here: the user has to know.
-            KeyMonitor& monitor = Platform::get<KeyMonitor>();
-            const auto show = [keys, keyCode, &monitor] {
-                const QList<KeyMonitor::Chord> refused = monitor.refused();
-                const bool taken = std::any_of(
-                    refused.cbegin(), refused.cend(),
-                    [keyCode](const KeyMonitor::Chord& chord) { return chord.keyCode == keyCode; });
-                keys->setText(taken ? GlobalShortcuts::label(keyCode) +
-                                          QStringLiteral(" is used by another program")
-                                    : GlobalShortcuts::label(keyCode));
-                keys->setProperty("textRole",
-                                  taken ? QStringLiteral("error") : QStringLiteral("muted"));
-                keys->style()->unpolish(keys);
-                keys->style()->polish(keys);
-            };
-            show();
-            connect(&monitor, &KeyMonitor::refusedChanged, keys, show);
-        }
+    m_shortcutsLayout = rebuiltPart(form, QStringLiteral("shortcutsSection"));
+    rebuildShortcuts();
+    if (Platform::has<DesktopShortcuts>()) {
+        connect(&Platform::get<DesktopShortcuts>(), &DesktopShortcuts::changed, this,
+                &SettingsView::rebuildShortcuts);
     }
     form->addStretch();
     return page;
@@ -230,14 +238,62 @@ QWidget* SettingsView::captureTab() {
 QWidget* SettingsView::accountTab() {
     QWidget* page = nullptr;
     QVBoxLayout* form = formPage(&page);
-    auto* holder = new QWidget(form->parentWidget());
-    holder->setObjectName(QStringLiteral("accountTab"));
-    m_accountLayout = new QVBoxLayout(holder);
-    m_accountLayout->setContentsMargins(0, 0, 0, 0);
-    m_accountLayout->setSpacing(6);
-    form->addWidget(holder);
+    m_accountLayout = rebuiltPart(form, QStringLiteral("accountTab"));
     form->addStretch();
     return page;
+}
+
+// The shortcuts as this desktop has them: the keys we took (or who holds them instead), the keys
+// the desktop assigned, or the commands to bind where programs cannot have shortcuts.
+void SettingsView::rebuildShortcuts() {
+    SettingsControls::clear(m_shortcutsLayout);
+    FormSection section(QStringLiteral("Shortcuts"), m_shortcutsLayout);
+    const DesktopShortcuts* desktop =
+        Platform::has<DesktopShortcuts>() ? &Platform::get<DesktopShortcuts>() : nullptr;
+    using Support = DesktopShortcuts::Support;
+    const Support support = desktop ? desktop->support() : Support::keys;
+    for (const DesktopShortcuts::Shortcut& shortcut : GlobalShortcuts::shortcuts()) {
+        if (support == Support::keys && !shortcut.preferred) {
+            continue;  // keys of its own only where the user can choose them
+        }
+        if (support == Support::commands) {
+            section.addRow(shortcut.description,
+                           commandWithCopyButton(CommandLine::commandFor(shortcut.id), shortcut.id,
+                                                 section.card()));
+            continue;
+        }
+        const QString problem = desktop ? desktop->problem(shortcut.id) : QString();
+        QString text = support == Support::keys ? DesktopShortcuts::label(*shortcut.preferred)
+                                                : desktop->trigger(shortcut.id);
+        if (text.isEmpty()) {
+            text = QStringLiteral("Not set");
+        }
+        auto* keys = ThemeStyle::muted(new QLabel(problem.isEmpty() ? text : problem));
+        keys->setObjectName(QStringLiteral("shortcutKeys_") + shortcut.id);
+        if (!problem.isEmpty()) {
+            // Keys another program holds do nothing here: the user has to know.
+            keys->setProperty("textRole", QStringLiteral("error"));
+        }
+        section.addRow(shortcut.description, keys);
+    }
+    QString note;
+    if (support == Support::desktop) {
+        note = QStringLiteral(
+            "The desktop keeps these shortcuts: change their keys in its "
+            "keyboard settings.");
+    } else if (support == Support::commands) {
+        note = QStringLiteral(
+            "This desktop gives programs no shortcuts of their own. Bind these commands to keys "
+            "in its keyboard settings (GNOME: Keyboard › Custom Shortcuts; Sway: bindsym in "
+            "~/.config/sway/config).");
+    }
+    if (!note.isEmpty()) {
+        auto* line = ThemeStyle::muted(new QLabel(note));
+        line->setObjectName(QStringLiteral("shortcutsNote"));
+        line->setWordWrap(true);
+        line->setContentsMargins(4, 0, 4, 0);
+        m_shortcutsLayout->addWidget(line);
+    }
 }
 
 void SettingsView::showTheme() {

@@ -30,6 +30,7 @@ private:
     void showTheme();
     void rebuildAccentCircles();
     void rebuildAccount();
+    void rebuildShortcuts();
 
     QTabWidget* m_tabs = nullptr;
     SegmentedControl* m_themePicker = nullptr;
@@ -37,4 +38,5 @@ private:
     QGridLayout* m_accentGrid = nullptr;
     QList<AccentDot*> m_accentCircles;
     QVBoxLayout* m_accountLayout = nullptr;
+    QVBoxLayout* m_shortcutsLayout = nullptr;
 };

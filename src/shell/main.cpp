@@ -21,19 +21,6 @@
 
 namespace {
 
-// The desktop integration (tray, global shortcuts, taskbar) is X11's; under Wayland the
-// program runs through XWayland.
-bool chooseDisplay() {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        return true;
-    }
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        return false;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
-}
-
 void useIconTheme() {
     QStringList paths = QIcon::themeSearchPaths();
     if (!paths.contains(QStringLiteral("/usr/share/icons"))) {
@@ -90,9 +77,11 @@ int main(int argc, char** argv) {
     if (command.action == ProgramActions::kQuit) {
         return 0;  // nothing runs, so nothing to end
     }
-    if (!chooseDisplay()) {
-        std::fputs("tallyhand: no display (DISPLAY is not set); start it on an X11 desktop\n",
-                   stderr);
+    if (!chooseQtPlatform()) {
+        std::fputs(
+            "tallyhand: no display (neither WAYLAND_DISPLAY nor DISPLAY is set); start it "
+            "in a desktop session\n",
+            stderr);
         return 1;
     }
 

@@ -19,6 +19,8 @@
 #include "platform/Platform.h"
 #include "platform/ScreenRecorder.h"
 #include "platform/ScreenshotLauncher.h"
+#include "platform/Screenshots.h"
+#include "platform/linux/ToolScreenshots.h"
 #include "support/Await.h"
 #include "support/FakeDesktopServices.h"
 #include "support/FakeFileDialogs.h"
@@ -89,6 +91,7 @@ protected:
         AppState::shared().setStatusMessage(std::nullopt);
         Platform::install<Pasteboard>(pasteboard);
         Platform::install<ScreenshotLauncher>(launcher);
+        Platform::install<Screenshots>(std::make_shared<ToolScreenshots>());
         Platform::install<DesktopServices>(desktop);
         Platform::install<FileDialogs>(dialogs);
         Platform::install<ScreenRecorder>(recorder);

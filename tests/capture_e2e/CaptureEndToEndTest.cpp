@@ -32,8 +32,10 @@
 #include "platform/Platform.h"
 #include "platform/ScreenRecorder.h"
 #include "platform/ScreenshotLauncher.h"
+#include "platform/Screenshots.h"
 #include "platform/linux/ProcessScreenshotLauncher.h"
 #include "platform/linux/QtPasteboard.h"
+#include "platform/linux/ToolScreenshots.h"
 #include "platform/linux/recorder/FfmpegScreenRecorder.h"
 #include "support/Await.h"
 #include "support/FakeCredentialStore.h"
@@ -98,6 +100,7 @@ protected:
         server = startSignedInDevServer(data.path() / "data");
         Platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
         Platform::install<ScreenshotLauncher>(std::make_shared<ProcessScreenshotLauncher>());
+        Platform::install<Screenshots>(std::make_shared<ToolScreenshots>());
         Platform::install<ScreenRecorder>(std::make_shared<FfmpegScreenRecorder>());
         Platform::install<DesktopServices>(desktop);
         Platform::install<FileDialogs>(dialogs);

@@ -6,11 +6,18 @@
 #include <QTabWidget>
 
 #include "UiTestSupport.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/TaskbarPresence.h"
+#include "platform/linux/KeyGrabShortcuts.h"
 #include "shell/GlobalShortcuts.h"
 #include "shell/SettingsControls.h"
 #include "shell/SettingsPanelView.h"
 #include "shell/SettingsView.h"
+#include "support/FakeDesktopShortcuts.h"
 #include "support/FakeKeyMonitor.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeTaskbarPresence.h"
 #include "support/QtPrinters.h"
 #include "ui/AccentDot.h"
 #include "ui/PillButton.h"
@@ -171,17 +178,72 @@ TEST_F(SettingsViewsTest, TabsInOrderWithTheShortcutRows) {
 TEST(SettingsViewShortcuts, AChordAnotherProgramHoldsIsShownAsSuch) {
     ui_testing::SignedOutBackend service;
     auto monitor = std::make_shared<FakeKeyMonitor>();
-    Platform::install<KeyMonitor>(monitor);
+    auto desktop = std::make_shared<KeyGrabShortcuts>(monitor);
+    Platform::install<DesktopShortcuts>(desktop);
     SettingsView preferences;
-    auto* keysS = child<QLabel>(preferences, QStringLiteral("shortcutKeys_Super+Shift+S"));
-    auto* keysR = child<QLabel>(preferences, QStringLiteral("shortcutKeys_Super+Shift+R"));
+    auto* keysS = child<QLabel>(preferences, QStringLiteral("shortcutKeys_capture-area"));
     EXPECT_EQ(keysS->text(), QStringLiteral("Super+Shift+S"));
 
-    monitor->heldElsewhere = {
-        KeyMonitor::Chord{GlobalShortcuts::kKeyS, GlobalShortcuts::chords()[0].modifiers}};
-    monitor->grab(GlobalShortcuts::chords());
-    EXPECT_EQ(keysS->text(), QStringLiteral("Super+Shift+S is used by another program"));
-    EXPECT_EQ(keysR->text(), QStringLiteral("Super+Shift+R"));
+    const KeyMonitor::Modifiers superShift =
+        KeyMonitor::Modifiers(KeyMonitor::Modifier::super) | KeyMonitor::Modifier::shift;
+    monitor->heldElsewhere = {KeyMonitor::Chord{GlobalShortcuts::kKeyS, superShift}};
+    desktop->bind(GlobalShortcuts::shortcuts());
+    QTest::qWait(0);  // the rows replaced go later
+    EXPECT_EQ(child<QLabel>(preferences, QStringLiteral("shortcutKeys_capture-area"))->text(),
+              QStringLiteral("Super+Shift+S is used by another program"));
+    EXPECT_EQ(child<QLabel>(preferences, QStringLiteral("shortcutKeys_record"))->text(),
+              QStringLiteral("Super+Shift+R"));
+    EXPECT_EQ(preferences.findChild<QLabel*>(QStringLiteral("shortcutKeys_capture-screen")),
+              nullptr);
+}
+
+TEST(SettingsViewShortcuts, FollowTheDesktopFromItsKeysToTheCommandsToBind) {
+    ui_testing::SignedOutBackend service;
+    auto pasteboard = std::make_shared<FakePasteboard>();
+    Platform::install<Pasteboard>(pasteboard);
+    auto desktop = std::make_shared<FakeDesktopShortcuts>();
+    desktop->triggers = {{QStringLiteral("capture-area"), QStringLiteral("Meta+Shift+S")}};
+    Platform::install<DesktopShortcuts>(desktop);
+    SettingsView preferences;
+    EXPECT_EQ(child<QLabel>(preferences, QStringLiteral("shortcutKeys_capture-area"))->text(),
+              QStringLiteral("Meta+Shift+S"));
+    EXPECT_EQ(child<QLabel>(preferences, QStringLiteral("shortcutKeys_capture-window"))->text(),
+              QStringLiteral("Not set"));
+
+    desktop->announce(DesktopShortcuts::Support::commands);
+    QTest::qWait(0);  // the rows replaced go later
+    EXPECT_EQ(preferences.findChild<QLabel*>(QStringLiteral("shortcutKeys_capture-area")), nullptr);
+    const std::pair<const char*, const char*> commands[] = {
+        {"capture-area", "tallyhand --capture area"},
+        {"capture-screen", "tallyhand --capture screen"},
+        {"capture-window", "tallyhand --capture window"},
+        {"record", "tallyhand --record"},
+        {"sync-clipboard", "tallyhand --sync-clipboard"}};
+    for (const auto& [id, command] : commands) {
+        EXPECT_EQ(child<QLabel>(preferences, QStringLiteral("shortcutCommand_") + QLatin1String(id))
+                      ->text(),
+                  QLatin1String(command));
+    }
+    click(preferences, QStringLiteral("copyCommand_record"));
+    EXPECT_EQ(pasteboard->text(), QStringLiteral("tallyhand --record"));
+    EXPECT_NE(preferences.findChild<QLabel*>(QStringLiteral("shortcutsNote")), nullptr);
+}
+
+TEST(SettingsViewTaskbar, WhereTheDesktopKeepsTheTaskbarEntryBothSettingsPlacesSaySo) {
+    ui_testing::SignedOutBackend service;
+    auto taskbar = std::make_shared<FakeTaskbarPresence>();
+    Platform::install<TaskbarPresence>(taskbar);
+    {
+        SettingsView preferences;
+        SettingsPanelView panel;
+        EXPECT_EQ(preferences.findChild<QWidget*>(QStringLiteral("taskbarLimitation")), nullptr);
+        EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("taskbarLimitation")), nullptr);
+    }
+    taskbar->canHide = false;
+    SettingsView preferences;
+    SettingsPanelView panel;
+    EXPECT_NE(preferences.findChild<QWidget*>(QStringLiteral("taskbarLimitation")), nullptr);
+    EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("taskbarLimitation")), nullptr);
 }
 
 TEST_F(SettingsViewsTest, ThemePickerResetsTheAccentAndDarkModeSwitchFollowsTheManager) {

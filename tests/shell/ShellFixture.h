@@ -11,11 +11,12 @@
 #include "core/Preferences.h"
 #include "platform/CredentialStore.h"
 #include "platform/DesktopServices.h"
-#include "platform/KeyMonitor.h"
+#include "platform/DesktopShortcuts.h"
 #include "platform/LoginItems.h"
 #include "platform/Platform.h"
 #include "platform/StatusItem.h"
 #include "platform/TaskbarPresence.h"
+#include "platform/linux/KeyGrabShortcuts.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellServices.h"
 #include "shell/TallyhandApp.h"
@@ -106,7 +107,7 @@ protected:
         Platform::install<DesktopServices>(desktop);
         Platform::install<TaskbarPresence>(taskbar);
         Platform::install<LoginItems>(loginItems);
-        Platform::install<KeyMonitor>(keyMonitor);
+        Platform::install<DesktopShortcuts>(std::make_shared<KeyGrabShortcuts>(keyMonitor));
         Platform::install<StatusItem>(statusItem);
         Preferences::shared().setValue(Preferences::apiBaseURLKey, server.baseUrl());
         // The shell alone: the pages have tests of their own.

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QWidget>
 
+#include "platform/linux/KeyGrabShortcuts.h"
 #include "platform/linux/X11KeyGrabs.h"
 #include "shell/GlobalShortcuts.h"
 #include "shell/ProgramActions.h"
@@ -32,7 +33,7 @@ class KeyMonitorDesktop : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(monitor->isAvailable()) << "no X display";
-        shortcuts.registerWith(*monitor);
+        shortcuts.registerWith(*desktop);
         ASSERT_TRUE(monitor->refused().isEmpty());
     }
 
@@ -47,7 +48,8 @@ protected:
         services.calls.removeLast();
     }
 
-    std::unique_ptr<X11KeyGrabs> monitor = std::make_unique<X11KeyGrabs>();
+    std::shared_ptr<X11KeyGrabs> monitor = std::make_shared<X11KeyGrabs>();
+    std::unique_ptr<KeyGrabShortcuts> desktop = std::make_unique<KeyGrabShortcuts>(monitor);
     ServiceLog services;
     ProgramActions actions{services.bind(), {}};
     GlobalShortcuts shortcuts{actions};
@@ -90,6 +92,7 @@ TEST_F(KeyMonitorDesktop, AChordAnotherProgramHoldsIsReportedAndOursAreReleasedW
     other.grab({Chord{GlobalShortcuts::kKeyS, kSuperShift}});
     EXPECT_EQ(other.refused(), (QList<Chord>{Chord{GlobalShortcuts::kKeyS, kSuperShift}}));
 
+    desktop.reset();
     monitor.reset();
     other.grab({Chord{GlobalShortcuts::kKeyS, kSuperShift}});
     EXPECT_TRUE(other.refused().isEmpty());
@@ -97,7 +100,13 @@ TEST_F(KeyMonitorDesktop, AChordAnotherProgramHoldsIsReportedAndOursAreReleasedW
     // Now the other program holds Super+Shift+S: a new start of ours reports it and takes the
     // other two.
     X11KeyGrabs ours;
-    ours.grab(GlobalShortcuts::chords());
+    QList<Chord> chords;
+    for (const DesktopShortcuts::Shortcut& shortcut : GlobalShortcuts::shortcuts()) {
+        if (shortcut.preferred) {
+            chords.append(shortcut.preferred->chord);
+        }
+    }
+    ours.grab(chords);
     EXPECT_EQ(ours.refused(), (QList<Chord>{Chord{GlobalShortcuts::kKeyS, kSuperShift}}));
 }
 

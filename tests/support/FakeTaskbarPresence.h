@@ -8,7 +8,9 @@
 class FakeTaskbarPresence final : public TaskbarPresence {
 public:
     QList<bool> requests;
+    bool canHide = true;
 
     void setShownInTaskbar(bool shown) override { requests.append(shown); }
     bool isShownInTaskbar() const override { return requests.isEmpty() || requests.last(); }
+    bool canHideFromTaskbar() const override { return canHide; }
 };

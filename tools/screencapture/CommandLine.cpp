@@ -29,8 +29,17 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     bool clipboard = false;
     bool optionsEnded = false;
     QStringList paths;
+    QString image;
 
-    for (const QString& argument : arguments) {
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (!optionsEnded && argument == QLatin1String("--from")) {
+            if (index + 1 >= arguments.size() || arguments[index + 1].isEmpty()) {
+                return invalid(QStringLiteral("--from needs the path of an image"));
+            }
+            image = arguments[++index];
+            continue;
+        }
         if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument.size() == 1) {
             paths.append(argument);
             continue;
@@ -74,6 +83,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (!paths.isEmpty() && paths.first().isEmpty()) {
         return invalid(QStringLiteral("the file path is empty"));
     }
+    if (!image.isEmpty() && (!area || window || clipboard)) {
+        return invalid(QStringLiteral("--from picks an area into a file: give -i and PATH"));
+    }
 
     CommandLine result;
     result.action = CommandLine::Action::Capture;
@@ -84,15 +96,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (!paths.isEmpty()) {
         result.request.path = paths.first();
     }
+    result.request.image = image;
     return result;
 }
 
 QString usageText() {
     return QStringLiteral(
         "Usage: tallyhand-screencapture [-i | -w] [-x] [-o] (-c | PATH)\n"
+        "       tallyhand-screencapture -i --from IMAGE PATH\n"
         "Takes a screenshot of the X desktop as a PNG.\n"
         "\n"
         "  -i          select an area with the mouse\n"
+        "  --from IMAGE  select the area on IMAGE (shown over every screen) instead of the\n"
+        "              X desktop; works on any desktop session, Wayland too\n"
         "  -w          pick a window with the mouse\n"
         "  -c          put the PNG on the clipboard instead of writing PATH\n"
         "  -x          silent (accepted; this tool never plays a sound)\n"

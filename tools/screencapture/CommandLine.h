@@ -11,6 +11,8 @@ struct CaptureRequest {
     CaptureMode mode = CaptureMode::FullScreen;
     bool toClipboard = false;
     QString path;  // the PNG file to write when not toClipboard
+    // An image to pick the area from instead of the X desktop (a Wayland session's screenshot).
+    QString image;
 };
 
 struct CommandLine {

@@ -1,6 +1,7 @@
 #include "SelectionOverlay.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
@@ -43,6 +44,7 @@ SelectionOverlay::SelectionOverlay(SelectionSession& session, QScreen* screen)
 
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
+    setMouseTracking(true);
     create();
     windowHandle()->setScreen(screen);
     setGeometry(logical);
@@ -51,6 +53,10 @@ SelectionOverlay::SelectionOverlay(SelectionSession& session, QScreen* screen)
 QRectF SelectionOverlay::toLocal(const QRect& desktopRect) const {
     return QRectF(QPointF(desktopRect.topLeft() - deviceArea_.topLeft()) / ratio_,
                   QSizeF(desktopRect.size()) / ratio_);
+}
+
+QPoint SelectionOverlay::toDesktop(const QPointF& local) const {
+    return deviceArea_.topLeft() + (local * ratio_).toPoint();
 }
 
 void SelectionOverlay::paintEvent(QPaintEvent*) {
@@ -112,6 +118,24 @@ void SelectionOverlay::keyPressEvent(QKeyEvent* event) {
             break;
         default:
             QWidget::keyPressEvent(event);
+    }
+}
+
+void SelectionOverlay::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        session_.press(toDesktop(event->position()));
+    } else if (event->button() == Qt::RightButton) {
+        session_.cancel();
+    }
+}
+
+void SelectionOverlay::mouseMoveEvent(QMouseEvent* event) {
+    session_.move(toDesktop(event->position()));
+}
+
+void SelectionOverlay::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        session_.release(toDesktop(event->position()));
     }
 }
 

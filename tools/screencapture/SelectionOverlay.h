@@ -21,9 +21,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Pointer events reach these only where the session does not read them from the X server
+    // (a Wayland session).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QRectF toLocal(const QRect& desktopRect) const;
+    QPoint toDesktop(const QPointF& local) const;
     void paintSizeLabel(QPainter& painter, const QRect& highlight, const QRectF& local);
 
     SelectionSession& session_;

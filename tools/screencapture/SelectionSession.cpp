@@ -20,6 +20,12 @@ namespace {
 // many tries 20 ms apart the pick cannot be driven and is given up.
 constexpr int kGrabAttempts = 100;
 
+// Elsewhere (a Wayland session) no program may grab input or place its windows: the overlays
+// go full screen and the compositor hands them the input.
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 }  // namespace
 
 SelectionSession::SelectionSession(CaptureMode mode, QImage desktop, std::vector<QRect> windows)
@@ -36,7 +42,11 @@ void SelectionSession::start() {
         if (screen == QGuiApplication::primaryScreen() || !grabber_) {
             grabber_ = overlay.get();
         }
-        overlay->show();
+        if (onX11()) {
+            overlay->show();
+        } else {
+            overlay->showFullScreen();
+        }
         overlays_.push_back(std::move(overlay));
     }
     if (!grabber_) {
@@ -55,10 +65,13 @@ void SelectionSession::grabInput() {
         return;
     }
     QWindow* window = grabber_->windowHandle();
-    if (window && window->isExposed() && window->setKeyboardGrabEnabled(true) &&
-        window->setMouseGrabEnabled(true)) {
-        grabber_->grabKeyboard();
-        grabber_->grabMouse();
+    const bool exposed = window && window->isExposed();
+    if (exposed &&
+        (!onX11() || (window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true)))) {
+        if (onX11()) {
+            grabber_->grabKeyboard();
+            grabber_->grabMouse();
+        }
         // Named only once it takes input, so scripts can wait for the name before driving it.
         for (const auto& overlay : overlays_) {
             overlay->setWindowTitle(QStringLiteral("Tallyhand Screenshot"));

@@ -20,16 +20,19 @@ using namespace screencapture;
 
 namespace {
 
-std::optional<QRect> pick(CaptureMode mode, const X11Desktop& desktop, const QImage& image,
+// `desktop`: the X display the image comes from; none when the image was given.
+std::optional<QRect> pick(CaptureMode mode, const X11Desktop* desktop, const QImage& image,
                           int& argc, char** argv) {
-    // The overlay must cover the very display that was grabbed.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // Core pointer events, whose root coordinates the selection reads in device pixels.
-    qputenv("QT_XCB_NO_XI2", "1");
+    if (desktop) {
+        // The overlay must cover the very display that was grabbed.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        // Core pointer events, whose root coordinates the selection reads in device pixels.
+        qputenv("QT_XCB_NO_XI2", "1");
+    }
     QApplication app(argc, argv);
     std::vector<QRect> windows;
-    if (mode == CaptureMode::Window) {
-        windows = desktop.topLevelWindows();
+    if (mode == CaptureMode::Window && desktop) {
+        windows = desktop->topLevelWindows();
     }
     SelectionSession session(mode, image, std::move(windows));
     QObject::connect(&session, &SelectionSession::finished, &app, &QCoreApplication::quit,
@@ -42,19 +45,32 @@ std::optional<QRect> pick(CaptureMode mode, const X11Desktop& desktop, const QIm
     return session.result();
 }
 
+QImage readImage(const QString& path) {
+    QImage image(path);
+    if (image.isNull()) {
+        throw CaptureError("cannot read the image " + path.toStdString());
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 int capture(const CaptureRequest& request, int& argc, char** argv) {
     QImage image;
-    {
-        X11Desktop desktop;
-        image = desktop.grab();
-        if (request.mode != CaptureMode::FullScreen) {
-            const std::optional<QRect> picked = pick(request.mode, desktop, image, argc, argv);
-            if (!picked) {
-                return Cancelled;
-            }
-            image = image.copy(*picked);
-        }
+    std::optional<X11Desktop> desktop;
+    if (request.image.isEmpty()) {
+        desktop.emplace();
+        image = desktop->grab();
+    } else {
+        image = readImage(request.image);
     }
+    if (request.mode != CaptureMode::FullScreen) {
+        const std::optional<QRect> picked =
+            pick(request.mode, desktop ? &*desktop : nullptr, image, argc, argv);
+        if (!picked) {
+            return Cancelled;
+        }
+        image = image.copy(*picked);
+    }
+    desktop.reset();
     const QByteArray png = encodePng(image);
     if (request.toClipboard) {
         handOverToClipboardServer(png);

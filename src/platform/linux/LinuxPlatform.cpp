@@ -1,33 +1,54 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "platform/CredentialStore.h"
 #include "platform/DesktopServices.h"
+#include "platform/DesktopShortcuts.h"
 #include "platform/FileDialogs.h"
 #include "platform/HostInfo.h"
-#include "platform/KeyMonitor.h"
 #include "platform/LoginItems.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/ScreenRecorder.h"
 #include "platform/ScreenshotLauncher.h"
+#include "platform/Screenshots.h"
 #include "platform/StatusItem.h"
 #include "platform/TaskbarPresence.h"
+#include "platform/linux/KeyGrabShortcuts.h"
 #include "platform/linux/LazyScreenRecorder.h"
 #include "platform/linux/LinuxHostInfo.h"
+#include "platform/linux/PortalScreenshots.h"
+#include "platform/linux/PortalShortcuts.h"
 #include "platform/linux/ProcessScreenshotLauncher.h"
 #include "platform/linux/QtDesktopServices.h"
 #include "platform/linux/QtFileDialogs.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtStatusItem.h"
 #include "platform/linux/SecretServiceCredentialStore.h"
+#include "platform/linux/ToolScreenshots.h"
+#include "platform/linux/WaylandTaskbarPresence.h"
 #include "platform/linux/X11KeyGrabs.h"
 #include "platform/linux/X11TaskbarPresence.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
 
+bool chooseQtPlatform() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        return true;
+    }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    return false;
+}
+
 void installLinuxPlatform() {
-    // One line per capability, added as each one gets its Linux implementation.
     Platform::install<CredentialStore>(std::make_shared<SecretServiceCredentialStore>());
     Platform::install<DesktopServices>(std::make_shared<QtDesktopServices>());
     Platform::install<FileDialogs>(std::make_shared<QtFileDialogs>());
@@ -35,9 +56,19 @@ void installLinuxPlatform() {
     Platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     Platform::install<ScreenshotLauncher>(std::make_shared<ProcessScreenshotLauncher>());
     Platform::install<ScreenRecorder>(std::make_shared<LazyScreenRecorder>());
-    Platform::install<TaskbarPresence>(std::make_shared<X11TaskbarPresence>());
     Platform::install<LoginItems>(
         std::make_shared<XdgAutostartLoginItems>(QCoreApplication::applicationFilePath()));
-    Platform::install<KeyMonitor>(std::make_shared<X11KeyGrabs>());
     Platform::install<StatusItem>(std::make_shared<QtStatusItem>());
+
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // No program may read the screen, take keys or leave the taskbar on its own here.
+        Platform::install<Screenshots>(std::make_shared<PortalScreenshots>());
+        Platform::install<DesktopShortcuts>(std::make_shared<PortalShortcuts>());
+        Platform::install<TaskbarPresence>(std::make_shared<WaylandTaskbarPresence>());
+    } else {
+        Platform::install<Screenshots>(std::make_shared<ToolScreenshots>());
+        Platform::install<DesktopShortcuts>(
+            std::make_shared<KeyGrabShortcuts>(std::make_shared<X11KeyGrabs>()));
+        Platform::install<TaskbarPresence>(std::make_shared<X11TaskbarPresence>());
+    }
 }

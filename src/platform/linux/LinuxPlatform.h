@@ -1,5 +1,13 @@
 #pragma once
 
-// Installs the Linux implementation of every platform interface into `Platform`. Call it once
-// the QApplication exists: the tray, the key monitor and the taskbar need its display.
+// The one place that decides between the X11 and the Wayland implementations.
+
+// Chooses Qt's platform plugin before the QApplication exists: on a Wayland session
+// (WAYLAND_DISPLAY set) the program runs as a native Wayland client, else on X11; a
+// QT_QPA_PLATFORM the user set wins. False when there is no display of either kind.
+bool chooseQtPlatform();
+
+// Installs the implementation of every platform interface into `Platform`, for the session Qt
+// runs on. Call it once the QApplication exists: the tray, the key grabs and the taskbar need
+// its display.
 void installLinuxPlatform();

@@ -19,6 +19,7 @@ public:
 
     void setShownInTaskbar(bool shown) override;
     bool isShownInTaskbar() const override { return m_shown; }
+    bool canHideFromTaskbar() const override { return true; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <QCoroTask>
+
+// A portal that is missing, refuses a call or does not answer in time; what() is one line.
+class PortalError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The answer a portal request gives once the user (or the desktop) has decided.
+struct PortalResponse {
+    enum class Status : uint { success = 0, cancelled = 1, failed = 2 };
+    Status status = Status::failed;
+    QVariantMap results;
+};
+
+// Calls to the XDG desktop portal (org.freedesktop.portal.Desktop) on the session bus. Every
+// portal the program uses goes through here: the Request/Response pattern, sessions, signals.
+namespace DesktopPortal {
+
+inline const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+inline const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// The version the portal offers of `interface`; 0 when it offers none (or no portal runs).
+QCoro::Task<uint> version(QString interface);
+
+// A fresh token for "handle_token" or "session_handle_token", unique within the program.
+QString newToken();
+
+// Calls `method` of `interface` with `arguments` followed by `options` (to which it adds the
+// "handle_token"), and waits for the Response of the request object the call created, for at
+// most `limit` (an unanswered request is closed). Throws PortalError when no portal answers the
+// call or no Response comes in time.
+QCoro::Task<PortalResponse> request(QString interface, QString method, QVariantList arguments,
+                                    QVariantMap options, std::chrono::milliseconds limit);
+
+// Ends a portal session (a "session_handle" from a CreateSession response). Never throws.
+void closeSession(const QString& sessionHandle);
+
+// Delivers `signal` of `interface` from the portal to `slot` of `receiver` (SLOT() syntax).
+bool subscribe(const QString& interface, const QString& signal, QObject* receiver,
+               const char* slot);
+
+}  // namespace DesktopPortal
