@@ -102,6 +102,17 @@ protected:
 
     QString status() const { return AppState::shared().statusMessage().value_or(QString()); }
 
+    // The service takes every upload as capture "c1" and makes share links for it.
+    void acceptUploads() {
+        backend.server.route("POST", QStringLiteral("/captures/upload"),
+                             FakeServiceBackend::ok(captureJson(QStringLiteral("c1")), 201));
+        backend.server.route(
+            "POST", QStringLiteral("/shares"),
+            FakeServiceBackend::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                                               {QStringLiteral("slug"), QStringLiteral("ab")}},
+                                   201));
+    }
+
     QObject context;  // ends the connections of this test
     FakeServiceBackend backend;
     std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();

@@ -17,13 +17,7 @@ class CaptureUploadTest : public CaptureFixture {
 protected:
     void SetUp() override {
         CaptureFixture::SetUp();
-        backend.server.route("POST", QStringLiteral("/captures/upload"),
-                             FakeServiceBackend::ok(captureJson(QStringLiteral("c1")), 201));
-        backend.server.route(
-            "POST", QStringLiteral("/shares"),
-            FakeServiceBackend::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
-                                               {QStringLiteral("slug"), QStringLiteral("ab")}},
-                                   201));
+        acceptUploads();
         // The tool writes a PNG wherever it is told to (its last argument).
         launcher->behaviour = [this](const QStringList& arguments) {
             writeFile(arguments.last(), screenshot);
