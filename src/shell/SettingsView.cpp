@@ -114,23 +114,29 @@ QVBoxLayout* rebuiltPart(QVBoxLayout* form, const QString& objectName) {
     return layout;
 }
 
-// A command to bind in the desktop's settings, with a button that copies it.
-QWidget* commandWithCopyButton(const QString& command, const QString& id, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* text = new QLabel(command, holder);
+// What a shortcut does, the command to bind for it under that, and a button that copies it.
+QWidget* commandRow(const QString& description, const QString& command, const QString& id,
+                    QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new QLabel(description, line));
+    auto* text = ThemeStyle::muted(new QLabel(command, line));
     text->setObjectName(QStringLiteral("shortcutCommand_") + id);
     text->setFont(PageKit::monospaced(11));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* copy = new QPushButton(QStringLiteral("Copy"), holder);
+    texts->addWidget(text);
+    layout->addLayout(texts);
+    layout->addStretch();
+    auto* copy = new QPushButton(QStringLiteral("Copy"), line);
     copy->setObjectName(QStringLiteral("copyCommand_") + id);
-    QObject::connect(copy, &QPushButton::clicked, holder,
+    QObject::connect(copy, &QPushButton::clicked, line,
                      [command] { Platform::get<Pasteboard>().writeText(command); });
-    layout->addWidget(text);
     layout->addWidget(copy);
-    return holder;
+    return line;
 }
 
 }  // namespace
@@ -257,9 +263,8 @@ void SettingsView::rebuildShortcuts() {
             continue;  // keys of its own only where the user can choose them
         }
         if (support == Support::commands) {
-            section.addRow(shortcut.description,
-                           commandWithCopyButton(CommandLine::commandFor(shortcut.id), shortcut.id,
-                                                 section.card()));
+            section.add(commandRow(shortcut.description, CommandLine::commandFor(shortcut.id),
+                                   shortcut.id, section.card()));
             continue;
         }
         const QString problem = desktop ? desktop->problem(shortcut.id) : QString();
