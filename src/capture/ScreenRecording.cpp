@@ -79,7 +79,13 @@ QCoro::Task<void> ScreenRecording::stop() {
     }
     // The movie is read only once the recorder has closed it.
     const bool finished = co_await finish();
-    if (!finished || !m_path) {
+    if (finished) {
+        co_await upload();
+    }
+}
+
+QCoro::Task<void> ScreenRecording::upload() {
+    if (!m_path) {
         co_return;
     }
     if (!QFileInfo::exists(*m_path)) {
@@ -121,6 +127,12 @@ void ScreenRecording::onRecorderFinished() {
     if (m_state == State::idle) {
         return;
     }
+    // Ended without a stop: the desktop ended the screen sharing. That is the recording.
+    const bool unasked = m_state == State::recording;
     setState(State::idle);
     Q_EMIT recorderReported();
+    if (unasked) {
+        setStatus(QStringLiteral("Uploading recording..."));
+        upload();  // never throws
+    }
 }

@@ -42,6 +42,8 @@ private:
     void setState(State state);
     // Ends once a start under way has been answered.
     QCoro::Task<void> untilStarted();
+    // Uploads the finished movie; says so when it could not be written.
+    QCoro::Task<void> upload();
     ScreenRecorder& recorder();
     void onRecorderStarted();
     void onRecorderFailed(const QString& description);

@@ -11,27 +11,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
-// One shortcut as the GlobalShortcuts portal speaks it: (id, {properties}).
-struct FakePortalShortcut {
-    QString id;
-    QVariantMap properties;
-};
-Q_DECLARE_METATYPE(FakePortalShortcut)
-
-inline QDBusArgument& operator<<(QDBusArgument& argument, const FakePortalShortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-inline const QDBusArgument& operator>>(const QDBusArgument& argument,
-                                       FakePortalShortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
+#include "platform/linux/DesktopPortal.h"
 
 // The desktop portal on a bus of the test's (a connection of its own, as another program would
 // have): the Screenshot and GlobalShortcuts interfaces, answering through request objects as the
@@ -57,15 +37,14 @@ public:
     // trigger_description per shortcut id, returned by BindShortcuts.
     QVariantMap triggers;
 
-    QList<QVariantMap> screenshotCalls;               // their options
-    QList<QList<FakePortalShortcut>> createdWith;     // CreateSession's "shortcuts"
-    QList<QList<FakePortalShortcut>> boundShortcuts;  // BindShortcuts' list
+    QList<QVariantMap> screenshotCalls;           // their options
+    QList<QList<PortalShortcut>> createdWith;     // CreateSession's "shortcuts"
+    QList<QList<PortalShortcut>> boundShortcuts;  // BindShortcuts' list
     QString session;
 
     explicit FakePortal(const QString& busAddress)
         : m_bus(QDBusConnection::connectToBus(busAddress, QStringLiteral("fake-portal"))) {
-        qDBusRegisterMetaType<FakePortalShortcut>();
-        qDBusRegisterMetaType<QList<FakePortalShortcut>>();
+        DesktopPortal::registerTypes();
         m_bus.registerVirtualObject(kPath, this);
         m_bus.registerService(kService);
     }
@@ -121,13 +100,13 @@ public:
         }
         if (message.interface() == kShortcuts && offersShortcuts &&
             member == QLatin1String("BindShortcuts")) {
-            QList<FakePortalShortcut> bound = shortcutsIn(arguments.value(1));
+            QList<PortalShortcut> bound = shortcutsIn(arguments.value(1));
             boundShortcuts.append(bound);
-            for (FakePortalShortcut& shortcut : bound) {
+            for (PortalShortcut& shortcut : bound) {
                 shortcut.properties = {{QStringLiteral("description"),
                                         shortcut.properties.value(QStringLiteral("description"))},
                                        {QStringLiteral("trigger_description"),
-                                        triggers.value(shortcut.id).toString()}};
+                                        triggers.value(shortcut.key).toString()}};
             }
             respond(message, connection, qdbus_cast<QVariantMap>(arguments.value(3)),
                     {0, {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}}});
@@ -142,16 +121,9 @@ private:
         return sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     }
 
-    static QList<FakePortalShortcut> shortcutsIn(const QVariant& value) {
-        QList<FakePortalShortcut> shortcuts;
-        QVariant inner = value;
-        if (inner.canConvert<QDBusVariant>()) {
-            inner = inner.value<QDBusVariant>().variant();
-        }
-        if (inner.canConvert<QDBusArgument>()) {
-            inner.value<QDBusArgument>() >> shortcuts;
-        }
-        return shortcuts;
+    static QList<PortalShortcut> shortcutsIn(const QVariant& value) {
+        return portalEntries<QString>(
+            value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value);
     }
 
     // Returns the request object's path at once and sends its Response a moment later, as a

@@ -18,10 +18,10 @@ namespace {
 using testing_support::waitUntil;
 using Support = DesktopShortcuts::Support;
 
-QStringList idsOf(const QList<FakePortalShortcut>& shortcuts) {
+QStringList idsOf(const QList<PortalShortcut>& shortcuts) {
     QStringList ids;
-    for (const FakePortalShortcut& shortcut : shortcuts) {
-        ids.append(shortcut.id);
+    for (const PortalShortcut& shortcut : shortcuts) {
+        ids.append(shortcut.key);
     }
     return ids;
 }
@@ -53,7 +53,7 @@ TEST_F(PortalShortcutsTest, TheFiveShortcutsGoToTheDesktopWithTheirPreferredKeys
     ASSERT_EQ(portal.createdWith.size(), 1);
     EXPECT_EQ(idsOf(portal.createdWith[0]), five);
     ASSERT_EQ(portal.boundShortcuts.size(), 1);
-    const QList<FakePortalShortcut>& bound = portal.boundShortcuts[0];
+    const QList<PortalShortcut>& bound = portal.boundShortcuts[0];
     EXPECT_EQ(idsOf(bound), five);
     const std::pair<const char*, const char*> preferred[] = {{"LOGO+SHIFT+s", "Area screenshot"},
                                                              {"LOGO+SHIFT+r", "Screen recording"},

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -81,7 +82,7 @@ QString requestPath(const QString& token) {
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
-QCoro::Task<QDBusMessage> call(QDBusMessage message) {
+QCoro::Task<QDBusMessage> send(QDBusMessage message) {
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
         message, static_cast<int>(std::chrono::milliseconds(kCallTimeLimit).count())));
     if (!watcher->isFinished()) {
@@ -94,6 +95,13 @@ QCoro::Task<QDBusMessage> call(QDBusMessage message) {
 QDBusMessage portalCall(const QString& interface, const QString& method) {
     return QDBusMessage::createMethodCall(DesktopPortal::kService, DesktopPortal::kPath, interface,
                                           method);
+}
+
+// "Screenshot.Screenshot: <the error's message>"
+QString failure(const QString& interface, const QString& method, const QDBusMessage& reply) {
+    return QStringLiteral("%1.%2: %3")
+        .arg(interface.section(QLatin1Char('.'), -1), method,
+             reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
 }
 
 // The portal wraps property values in one or two variants depending on its version.
@@ -109,16 +117,41 @@ QVariant unwrapped(QVariant value) {
 namespace DesktopPortal {
 
 QCoro::Task<uint> version(QString interface) {
+    const QVariant value = co_await property(std::move(interface), QStringLiteral("version"));
+    co_return value.toUInt();
+}
+
+QCoro::Task<QVariant> property(QString interface, QString name) {
     if (!QDBusConnection::sessionBus().isConnected()) {
-        co_return 0U;
+        co_return QVariant();
     }
     QDBusMessage get = portalCall(kPropertiesInterface, QStringLiteral("Get"));
-    get << interface << QStringLiteral("version");
-    const QDBusMessage reply = co_await call(std::move(get));
+    get << interface << name;
+    const QDBusMessage reply = co_await send(std::move(get));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        co_return 0U;
+        co_return QVariant();
     }
-    co_return unwrapped(reply.arguments().constFirst()).toUInt();
+    co_return unwrapped(reply.arguments().constFirst());
+}
+
+QCoro::Task<QVariantList> call(QString interface, QString method, QVariantList arguments) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        throw PortalError("there is no D-Bus session bus");
+    }
+    QDBusMessage message = portalCall(interface, method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = co_await send(std::move(message));
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        throw PortalError(failure(interface, method, reply).toStdString());
+    }
+    co_return reply.arguments();
+}
+
+void registerTypes() {
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    qDBusRegisterMetaType<PortalStream>();
+    qDBusRegisterMetaType<QList<PortalStream>>();
 }
 
 QString newToken() {
@@ -128,27 +161,15 @@ QString newToken() {
 
 QCoro::Task<PortalResponse> request(QString interface, QString method, QVariantList arguments,
                                     QVariantMap options, std::chrono::milliseconds limit) {
-    if (!QDBusConnection::sessionBus().isConnected()) {
-        throw PortalError("there is no D-Bus session bus");
-    }
     const QString token = newToken();
     options.insert(QStringLiteral("handle_token"), token);
     std::unique_ptr<ResponseListener, DeleteLater> listener(new ResponseListener);
     listener->listen(requestPath(token));
 
-    QDBusMessage message = portalCall(interface, method);
     arguments.append(options);
-    message.setArguments(arguments);
-    const QDBusMessage reply = co_await call(std::move(message));
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        throw PortalError(
-            QStringLiteral("%1.%2: %3")
-                .arg(interface.section(QLatin1Char('.'), -1), method,
-                     reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage())
-                .toStdString());
-    }
+    const QVariantList answer = co_await call(interface, method, std::move(arguments));
     // Portals older than the predicted-path rule answer on the path they return.
-    const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
+    const QString handle = answer.value(0).value<QDBusObjectPath>().path();
     if (!listener->response() && !handle.isEmpty() && handle != listener->path()) {
         listener->listen(handle);
     }
@@ -175,10 +196,9 @@ void closeSession(const QString& sessionHandle) {
         QStringLiteral("Close")));
 }
 
-bool subscribe(const QString& interface, const QString& signal, QObject* receiver,
-               const char* slot) {
-    return QDBusConnection::sessionBus().connect(kService, kPath, interface, signal, receiver,
-                                                 slot);
+bool subscribe(const QString& interface, const QString& signal, QObject* receiver, const char* slot,
+               const QString& path) {
+    return QDBusConnection::sessionBus().connect(kService, path, interface, signal, receiver, slot);
 }
 
 }  // namespace DesktopPortal

@@ -19,6 +19,7 @@
 #include "platform/linux/KeyGrabShortcuts.h"
 #include "platform/linux/LazyScreenRecorder.h"
 #include "platform/linux/LinuxHostInfo.h"
+#include "platform/linux/PortalScreenRecorder.h"
 #include "platform/linux/PortalScreenshots.h"
 #include "platform/linux/PortalShortcuts.h"
 #include "platform/linux/ProcessScreenshotLauncher.h"
@@ -55,7 +56,6 @@ void installLinuxPlatform() {
     Platform::install<HostInfo>(std::make_shared<LinuxHostInfo>());
     Platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     Platform::install<ScreenshotLauncher>(std::make_shared<ProcessScreenshotLauncher>());
-    Platform::install<ScreenRecorder>(std::make_shared<LazyScreenRecorder>());
     Platform::install<LoginItems>(
         std::make_shared<XdgAutostartLoginItems>(QCoreApplication::applicationFilePath()));
     Platform::install<StatusItem>(std::make_shared<QtStatusItem>());
@@ -63,10 +63,12 @@ void installLinuxPlatform() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // No program may read the screen, take keys or leave the taskbar on its own here.
         Platform::install<Screenshots>(std::make_shared<PortalScreenshots>());
+        Platform::install<ScreenRecorder>(std::make_shared<PortalScreenRecorder>());
         Platform::install<DesktopShortcuts>(std::make_shared<PortalShortcuts>());
         Platform::install<TaskbarPresence>(std::make_shared<WaylandTaskbarPresence>());
     } else {
         Platform::install<Screenshots>(std::make_shared<ToolScreenshots>());
+        Platform::install<ScreenRecorder>(std::make_shared<LazyScreenRecorder>());
         Platform::install<DesktopShortcuts>(
             std::make_shared<KeyGrabShortcuts>(std::make_shared<X11KeyGrabs>()));
         Platform::install<TaskbarPresence>(std::make_shared<X11TaskbarPresence>());

@@ -19,32 +19,6 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcut
 // Some desktops ask the user to confirm the shortcuts in a dialog.
 constexpr auto kAnswerTimeLimit = 5min;
 
-// One shortcut as the portal speaks it: (id, {description, preferred_trigger, ...}).
-struct PortalShortcut {
-    QString id;
-    QVariantMap properties;
-};
-
-}  // namespace
-
-Q_DECLARE_METATYPE(PortalShortcut)
-
-namespace {
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
 QList<PortalShortcut> toPortal(const QList<DesktopShortcuts::Shortcut>& shortcuts) {
     QList<PortalShortcut> portal;
     for (const DesktopShortcuts::Shortcut& shortcut : shortcuts) {
@@ -58,14 +32,6 @@ QList<PortalShortcut> toPortal(const QList<DesktopShortcuts::Shortcut>& shortcut
     return portal;
 }
 
-QList<PortalShortcut> fromPortal(const QVariant& value) {
-    QList<PortalShortcut> shortcuts;
-    if (value.canConvert<QDBusArgument>()) {
-        value.value<QDBusArgument>() >> shortcuts;
-    }
-    return shortcuts;
-}
-
 // Handles come as object paths or, from some back-ends, as strings.
 QString pathOf(const QVariant& value) {
     return value.canConvert<QDBusObjectPath>() ? value.value<QDBusObjectPath>().path()
@@ -75,8 +41,7 @@ QString pathOf(const QVariant& value) {
 }  // namespace
 
 PortalShortcuts::PortalShortcuts(QObject* parent) : DesktopShortcuts(parent) {
-    qDBusRegisterMetaType<PortalShortcut>();
-    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    DesktopPortal::registerTypes();
 }
 
 PortalShortcuts::~PortalShortcuts() {
@@ -145,9 +110,9 @@ QCoro::Task<void> PortalShortcuts::registerWithDesktop(QList<Shortcut> shortcuts
 }
 
 void PortalShortcuts::takeTriggers(const QVariant& described) {
-    for (const PortalShortcut& shortcut : fromPortal(described)) {
+    for (const PortalShortcut& shortcut : portalEntries<QString>(described)) {
         m_triggers.insert(
-            shortcut.id,
+            shortcut.key,
             shortcut.properties.value(QStringLiteral("trigger_description")).toString());
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -27,30 +30,23 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/linux/recorder/FrameSource.h"
+#include "platform/linux/recorder/PipeWireFrames.h"
+
+using namespace recording;
+
 struct FfmpegScreenRecorder::Job {
-    std::string display;
-    QRect area;  // native pixels; empty means the whole X screen
+    std::function<std::unique_ptr<FrameSource>()> openSource;
     QString outputPath;
 };
 
 namespace {
-
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kFramesPerSecond = 30;
-constexpr AVRational kTimeBase{1, 90000};
-constexpr int64_t kFrameDuration = kTimeBase.den / kFramesPerSecond;
 // Measured at 1080p30 on 2 cores with moving content: ultrafast costs about 13 ms of CPU a
 // frame (0.3-0.4 core), as much as the ffmpeg tool with the same settings; veryfast costs
 // about 1.45 times as much and drops more frames when the machine is busy.
 constexpr const char* kPreset = "ultrafast";
 // Fragments begin at keyframes: one a second bounds what a crash can take from the file.
 constexpr int kKeyframeInterval = kFramesPerSecond;
-
-class RecordingError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -105,8 +101,8 @@ void registerDevicesOnce() {
     });
 }
 
-// Raw frames of the screen, paced by x11grab at the frame rate.
-class ScreenGrabber {
+// Raw frames of an X screen, paced by x11grab at the frame rate.
+class ScreenGrabber final : public FrameSource {
 public:
     ScreenGrabber(const std::string& display, const QRect& area) : m_packet(makePacket()) {
         if (display.empty()) {
@@ -137,29 +133,45 @@ public:
         }
     }
 
-    const AVCodecParameters& picture() const { return *m_input->streams[0]->codecpar; }
-    AVRational timeBase() const { return m_input->streams[0]->time_base; }
-
     // Blocks until the next frame is due.
-    const AVPacket& next() {
+    std::optional<RawFrame> next() override {
         av_packet_unref(m_packet.get());
         check(av_read_frame(m_input.get(), m_packet.get()), "the screen could not be read");
-        return *m_packet;
+        const AVCodecParameters& picture = *m_input->streams[0]->codecpar;
+        RawFrame frame;
+        frame.data = m_packet->data;
+        frame.format = static_cast<AVPixelFormat>(picture.format);
+        frame.width = picture.width;
+        frame.height = picture.height;
+        frame.stride = av_image_get_linesize(frame.format, frame.width, 0);
+        if (frame.stride <= 0 || m_packet->size < frame.stride * frame.height) {
+            throw RecordingError("x11grab delivered a frame of the wrong size");
+        }
+        if (m_firstCapture == AV_NOPTS_VALUE) {
+            m_firstCapture = m_packet->pts;
+        }
+        // Frames sit at their capture time, counted from the first, but never closer than a
+        // frame interval: a burst of catch-up grabs is spread out instead of crammed together.
+        const int64_t captured =
+            av_rescale_q(m_packet->pts - m_firstCapture, m_input->streams[0]->time_base, kTimeBase);
+        frame.pts = std::max(captured, m_lastPts + kFrameDuration);
+        m_lastPts = frame.pts;
+        return frame;
     }
 
 private:
     std::unique_ptr<AVFormatContext, InputCloser> m_input;
     PacketPtr m_packet;
+    int64_t m_firstCapture = AV_NOPTS_VALUE;
+    int64_t m_lastPts = -kFrameDuration;
 };
 
 // Fits a grabbed screen into the middle of the 1920×1080 yuv420p picture; a screen of another
 // aspect keeps its shape, with black bars.
 class FrameConverter {
 public:
-    explicit FrameConverter(const AVCodecParameters& source)
-        : m_format(static_cast<AVPixelFormat>(source.format)),
-          m_sourceWidth(source.width),
-          m_sourceHeight(source.height) {
+    explicit FrameConverter(const RawFrame& source)
+        : m_format(source.format), m_sourceWidth(source.width), m_sourceHeight(source.height) {
         const double scale =
             std::min(double(kWidth) / m_sourceWidth, double(kHeight) / m_sourceHeight);
         // yuv420p halves the chroma planes, so the picture's position and size stay even.
@@ -175,15 +187,15 @@ public:
         }
     }
 
-    AVFrame* convert(const AVPacket& raw, int64_t pts) {
-        const uint8_t* source[4] = {};
-        int sourceLinesizes[4] = {};
-        const int needed =
-            av_image_fill_arrays(const_cast<uint8_t**>(source), sourceLinesizes, raw.data, m_format,
-                                 m_sourceWidth, m_sourceHeight, 1);
-        if (needed < 0 || raw.size < needed) {
-            throw RecordingError("x11grab delivered a frame of the wrong size");
-        }
+    // Whether pictures like `raw` are what this converter was made for.
+    bool fits(const RawFrame& raw) const {
+        return raw.format == m_format && raw.width == m_sourceWidth && raw.height == m_sourceHeight;
+    }
+
+    // `raw` holds one picture of packed pixels (the formats of both sources are packed).
+    AVFrame* convert(const RawFrame& raw) {
+        const uint8_t* source[4] = {raw.data, nullptr, nullptr, nullptr};
+        const int sourceLinesizes[4] = {raw.stride, 0, 0, 0};
         AVFrame* frame = freeFrame();
         uint8_t* target[4] = {
             frame->data[0] + m_top * frame->linesize[0] + m_left,
@@ -193,7 +205,7 @@ public:
         };
         sws_scale(m_scaler.get(), source, sourceLinesizes, 0, m_sourceHeight, target,
                   frame->linesize);
-        frame->pts = pts;
+        frame->pts = raw.pts;
         return frame;
     }
 
@@ -417,29 +429,25 @@ private:
     std::exception_ptr m_failure;
 };
 
-// Grabs and converts frames until a stop is asked for; at least one, so that even a stop right
-// after the start leaves a movie.
-void grabFrames(ScreenGrabber& grabber, FrameConverter& converter, FrameQueue& queue,
-                const std::atomic<bool>& stopRequested) {
-    int64_t firstCapture = AV_NOPTS_VALUE;
-    int64_t lastPts = -kFrameDuration;
+// Grabs and converts frames until a stop is asked for or the source ends; at least one, so that
+// even a stop right after the start leaves a movie.
+void grabFrames(FrameSource& source, FrameQueue& queue, const std::atomic<bool>& stopRequested) {
+    std::unique_ptr<FrameConverter> converter;
     do {
-        const AVPacket& raw = grabber.next();
-        if (firstCapture == AV_NOPTS_VALUE) {
-            firstCapture = raw.pts;
+        const std::optional<RawFrame> raw = source.next();
+        if (!raw) {
+            return;
         }
-        // Frames sit at their capture time, counted from the first, but never closer than a
-        // frame interval: a burst of catch-up grabs is spread out instead of crammed together.
-        const int64_t captured =
-            av_rescale_q(raw.pts - firstCapture, grabber.timeBase(), kTimeBase);
-        const int64_t pts = std::max(captured, lastPts + kFrameDuration);
-        lastPts = pts;
+        if (!converter || !converter->fits(*raw)) {
+            // The first picture, or the screen changed its size.
+            converter = std::make_unique<FrameConverter>(*raw);
+        }
         // A reference to the converted picture: the converter writes the next one elsewhere.
         FramePtr frame(av_frame_alloc());
         if (!frame) {
             throw std::bad_alloc();
         }
-        check(av_frame_ref(frame.get(), converter.convert(raw, pts)), "no memory for a frame");
+        check(av_frame_ref(frame.get(), converter->convert(*raw)), "no memory for a frame");
         if (!queue.push(std::move(frame))) {
             return;
         }
@@ -447,14 +455,14 @@ void grabFrames(ScreenGrabber& grabber, FrameConverter& converter, FrameQueue& q
 }
 
 // Encodes and writes what a grabbing thread of its own delivers, until a stop is asked for.
-void film(ScreenGrabber& grabber, FrameConverter& converter, H264Encoder& encoder,
-          Mp4Writer& writer, const std::atomic<bool>& stopRequested) {
+void film(FrameSource& source, H264Encoder& encoder, Mp4Writer& writer,
+          const std::atomic<bool>& stopRequested) {
     const auto write = [&writer](AVPacket& packet) { writer.write(packet); };
     FrameQueue queue;
     std::thread grabbing([&] {
         std::exception_ptr failure;
         try {
-            grabFrames(grabber, converter, queue, stopRequested);
+            grabFrames(source, queue, stopRequested);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -481,11 +489,17 @@ void film(ScreenGrabber& grabber, FrameConverter& converter, H264Encoder& encode
 FfmpegScreenRecorder::FfmpegScreenRecorder(QString displayName, QObject* parent)
     : ScreenRecorder(parent), m_displayName(std::move(displayName)) {}
 
+FfmpegScreenRecorder::FfmpegScreenRecorder(int pipeWireFd, uint32_t node, QObject* parent)
+    : ScreenRecorder(parent), m_streamFd(pipeWireFd), m_streamNode(node) {}
+
 FfmpegScreenRecorder::~FfmpegScreenRecorder() {
     m_stopRequested = true;
     m_stopRequested.notify_all();
     if (m_worker.joinable()) {
         m_worker.join();
+    }
+    if (m_streamFd >= 0) {
+        ::close(m_streamFd);
     }
 }
 
@@ -495,9 +509,24 @@ void FfmpegScreenRecorder::start(const QString& outputPath) {
     }
     m_state = State::Starting;
     m_stopRequested = false;
-    Job job{
-        (m_displayName.isEmpty() ? qEnvironmentVariable("DISPLAY") : m_displayName).toStdString(),
-        firstScreenArea(), outputPath};
+    Job job{{}, outputPath};
+    if (m_streamNode) {
+        // The stream's remote is used once: the source takes it over.
+        job.openSource = [fd = std::exchange(m_streamFd, -1),
+                          node = *m_streamNode]() -> std::unique_ptr<FrameSource> {
+            if (fd < 0) {
+                throw RecordingError("the screen cast was recorded already");
+            }
+            return std::make_unique<PipeWireFrames>(fd, node);
+        };
+    } else {
+        job.openSource =
+            [display = (m_displayName.isEmpty() ? qEnvironmentVariable("DISPLAY") : m_displayName)
+                           .toStdString(),
+             area = firstScreenArea()]() -> std::unique_ptr<FrameSource> {
+            return std::make_unique<ScreenGrabber>(display, area);
+        };
+    }
     m_worker = std::thread([this, job = std::move(job)] { record(job); });
 }
 
@@ -534,12 +563,11 @@ void FfmpegScreenRecorder::record(const Job& job) {
         writer = openWriter(job.outputPath, encoder.context());
         // Opened last: x11grab's frame clock starts with it, and a first read that comes late
         // makes it grab a burst of frames to catch up.
-        ScreenGrabber grabber(job.display, job.area);
-        FrameConverter converter(grabber.picture());
+        const std::unique_ptr<FrameSource> source = job.openSource();
         begun = true;
         QMetaObject::invokeMethod(this, &FfmpegScreenRecorder::reportStarted, Qt::QueuedConnection);
         if (writer) {
-            film(grabber, converter, encoder, *writer, m_stopRequested);
+            film(*source, encoder, *writer, m_stopRequested);
             writer->finish();
         } else {
             // Without a file the recording runs on, writing nothing, until stopped.

@@ -7,3 +7,8 @@
 extern "C" Q_DECL_EXPORT ScreenRecorder* tallyhand_create_screen_recorder() {
     return new FfmpegScreenRecorder;
 }
+
+// A recorder of one screen-cast stream: `node` of the PipeWire remote `fd`, which it takes over.
+extern "C" Q_DECL_EXPORT ScreenRecorder* tallyhand_create_stream_recorder(int fd, uint32_t node) {
+    return new FfmpegScreenRecorder(fd, node);
+}
