@@ -564,6 +564,7 @@ void FfmpegScreenRecorder::record(const Job& job) {
         // Opened last: x11grab's frame clock starts with it, and a first read that comes late
         // makes it grab a burst of frames to catch up.
         const std::unique_ptr<FrameSource> source = job.openSource();
+        source->awaitFirstPicture(m_stopRequested);
         begun = true;
         QMetaObject::invokeMethod(this, &FfmpegScreenRecorder::reportStarted, Qt::QueuedConnection);
         if (writer) {

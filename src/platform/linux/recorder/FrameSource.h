@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +38,12 @@ struct RawFrame {
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
+
+    // Returns once there is a first picture to record. Throws RecordingError when none comes in
+    // time or `stopRequested` is set first.
+    virtual void awaitFirstPicture(const std::atomic<bool>& stopRequested) {
+        (void)stopRequested;  // a grabber has a picture at once
+    }
 
     // Blocks until the next frame is due; nothing when the source has ended, which ends the
     // recording as a stop does. Throws RecordingError when it breaks off.

@@ -291,15 +291,23 @@ void PipeWireFrames::end(std::string error) {
     m_changed.notify_all();
 }
 
+void PipeWireFrames::awaitFirstPicture(const std::atomic<bool>& stopRequested) {
+    const auto deadline = std::chrono::steady_clock::now() + kFirstPictureTimeLimit;
+    std::unique_lock lock(m_mutex);
+    // In slices: a stop is a flag, not a notification of this condition.
+    while (!m_fresh && !m_ended && !stopRequested && std::chrono::steady_clock::now() < deadline) {
+        m_changed.wait_for(lock, 50ms);
+    }
+    if (!m_fresh) {
+        throw RecordingError(!m_error.empty() ? m_error
+                             : m_ended        ? "the screen cast ended before its first picture"
+                                              : "the screen cast sent no picture");
+    }
+}
+
 std::optional<RawFrame> PipeWireFrames::next() {
     std::unique_lock lock(m_mutex);
     if (m_index == 0) {
-        m_changed.wait_for(lock, kFirstPictureTimeLimit, [this] { return m_fresh || m_ended; });
-        if (!m_fresh) {
-            throw RecordingError(!m_error.empty() ? m_error
-                                 : m_ended        ? "the screen cast ended before its first picture"
-                                                  : "the screen cast sent no picture");
-        }
         m_start = std::chrono::steady_clock::now();
     } else {
         // Paced by the clock, not by the stream: a still screen sends nothing.

@@ -29,6 +29,7 @@ public:
     PipeWireFrames(const PipeWireFrames&) = delete;
     PipeWireFrames& operator=(const PipeWireFrames&) = delete;
 
+    void awaitFirstPicture(const std::atomic<bool>& stopRequested) override;
     std::optional<RawFrame> next() override;
 
     // PipeWire's callbacks; not for others.
