@@ -84,6 +84,12 @@ void ClipboardMonitor::syncClipboard() {
     QCoro::connect(upload(std::move(*text)), this, [] {});
 }
 
+QString ClipboardMonitor::unavailableReason() {
+    return pasteboard().watchesOtherPrograms()
+               ? QString()
+               : QStringLiteral("Clipboard sync is not available on this desktop");
+}
+
 QString ClipboardMonitor::entryTypeOf(const QString& text) {
     const bool link =
         text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));

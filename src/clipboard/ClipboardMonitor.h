@@ -55,6 +55,10 @@ public:
     // Puts the entry's text on the clipboard; the poll will not upload it again.
     void pasteFromCloud(const ClipboardItem& item);
 
+    // One line saying that automatic sync cannot work on this desktop (its clipboard shows no
+    // change made in another program while our windows are unfocused); empty where it can.
+    static QString unavailableReason();
+
     // "link" for a text that starts with "http://" or "https://" exactly, else "text".
     static QString entryTypeOf(const QString& text);
 

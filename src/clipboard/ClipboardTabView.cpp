@@ -17,6 +17,7 @@
 #include "ui/Icons.h"
 #include "ui/PageKit.h"
 #include "ui/ThemeManager.h"
+#include "ui/ThemeStyle.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/Typography.h"
 
@@ -141,6 +142,13 @@ QWidget* ClipboardTabView::buildControls() {
         const QSignalBlocker quiet(m_autoSync);
         m_autoSync->setChecked(ClipboardMonitor::shared().isMonitoring());
     });
+
+    if (const QString reason = ClipboardMonitor::unavailableReason(); !reason.isEmpty()) {
+        auto* unavailable = ThemeStyle::muted(new QLabel(reason, controls));
+        unavailable->setObjectName(QStringLiteral("autoSyncUnavailable"));
+        unavailable->setFont(Typography::font(TextStyle::caption2));
+        column->addWidget(unavailable);
+    }
 
     QPushButton* add = borderedButton(QStringLiteral("Add"), "plus", QStringLiteral("addButton"),
                                       TextStyle::caption, controls);

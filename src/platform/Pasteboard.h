@@ -28,6 +28,10 @@ public:
     // The PNG image on the clipboard; empty when there is none.
     virtual QByteArray pngData() const = 0;
 
+    // Whether changes other programs make are seen while the program's windows are not focused;
+    // without that, the clipboard cannot be synced automatically.
+    virtual bool watchesOtherPrograms() const = 0;
+
     // Each write replaces everything that was on the clipboard.
     virtual void writeText(const QString& text) = 0;
     virtual void writeImage(const QImage& image) = 0;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "account/AuthService.h"
+#include "clipboard/ClipboardMonitor.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/TaskbarPresence.h"
@@ -162,18 +163,33 @@ QPushButton* signOutButton(QWidget* parent) {
     return button;
 }
 
-QWidget* taskbarLimitation(QWidget* parent) {
-    if (!Platform::has<TaskbarPresence>() ||
-        Platform::get<TaskbarPresence>().canHideFromTaskbar()) {
+namespace {
+
+// A muted line under a control; nothing without a text.
+QWidget* note(const QString& text, const QString& objectName, QWidget* parent) {
+    if (text.isEmpty()) {
         return nullptr;
     }
-    auto* line = ThemeStyle::muted(new QLabel(
-        QStringLiteral("On Wayland the desktop decides: the window keeps its taskbar entry "
-                       "whatever this switch says."),
-        parent));
-    line->setObjectName(QStringLiteral("taskbarLimitation"));
+    auto* line = ThemeStyle::muted(new QLabel(text, parent));
+    line->setObjectName(objectName);
     line->setWordWrap(true);
     return line;
+}
+
+}  // namespace
+
+QWidget* taskbarLimitation(QWidget* parent) {
+    const bool fixed =
+        Platform::has<TaskbarPresence>() && !Platform::get<TaskbarPresence>().canHideFromTaskbar();
+    return note(fixed ? QStringLiteral("On Wayland the desktop decides: the window keeps its "
+                                       "taskbar entry whatever this switch says.")
+                      : QString(),
+                QStringLiteral("taskbarLimitation"), parent);
+}
+
+QWidget* clipboardSyncLimitation(QWidget* parent) {
+    return note(Platform::has<Pasteboard>() ? ClipboardMonitor::unavailableReason() : QString(),
+                QStringLiteral("clipboardSyncLimitation"), parent);
 }
 
 QWidget* row(const QString& title, QWidget* control, QWidget* parent) {

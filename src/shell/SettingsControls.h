@@ -47,6 +47,9 @@ QPushButton* signOutButton(QWidget* parent);
 // Where the desktop keeps every window in its taskbar whatever "Show in Dock" says, one line
 // saying so ("taskbarLimitation"); nullptr elsewhere.
 QWidget* taskbarLimitation(QWidget* parent);
+// Where the desktop's clipboard cannot be watched, one line saying that automatic sync is not
+// available ("clipboardSyncLimitation"); nullptr elsewhere.
+QWidget* clipboardSyncLimitation(QWidget* parent);
 
 // A row: the title on the left, the control on the right.
 QWidget* row(const QString& title, QWidget* control, QWidget* parent);

@@ -70,6 +70,9 @@ SettingsPanelView::SettingsPanelView(QWidget* parent) : QWidget(parent) {
     addSwitch(column, SettingsControls::captureSound(), content);
     addSwitch(column, SettingsControls::autoShareLink(), content);
     addSwitch(column, SettingsControls::clipboardSync(), content);
+    if (QWidget* limitation = SettingsControls::clipboardSyncLimitation(content)) {
+        column->addWidget(limitation);
+    }
 
     column->addWidget(ThemeStyle::divider(Qt::Horizontal, content));
     column->addWidget(heading(QStringLiteral("Account"), content));

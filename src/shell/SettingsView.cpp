@@ -230,6 +230,10 @@ QWidget* SettingsView::captureTab() {
     form->addSpacing(10);
     FormSection clipboard(QStringLiteral("Clipboard"), form);
     addSwitchRow(clipboard, SettingsControls::clipboardSync());
+    if (QWidget* limitation = SettingsControls::clipboardSyncLimitation(form->parentWidget())) {
+        limitation->setContentsMargins(4, 0, 4, 0);
+        form->addWidget(limitation);
+    }
     form->addSpacing(10);
     m_shortcutsLayout = rebuiltPart(form, QStringLiteral("shortcutsSection"));
     rebuildShortcuts();

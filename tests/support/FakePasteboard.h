@@ -22,6 +22,7 @@ public:
     };
 
     Content content;
+    bool watching = true;
     qint64 count = 0;
     int writes = 0;
     mutable int textReads = 0;
@@ -53,6 +54,8 @@ public:
     bool isMarkedSecret() const override { return content.secret; }
 
     QByteArray pngData() const override { return content.png; }
+
+    bool watchesOtherPrograms() const override { return watching; }
 
     void writeText(const QString& text) override { replace().text = text; }
 

@@ -16,6 +16,7 @@
 #include "platform/Screenshots.h"
 #include "platform/StatusItem.h"
 #include "platform/TaskbarPresence.h"
+#include "platform/linux/DataControlPasteboard.h"
 #include "platform/linux/KeyGrabShortcuts.h"
 #include "platform/linux/LazyScreenRecorder.h"
 #include "platform/linux/LinuxHostInfo.h"
@@ -54,7 +55,6 @@ void installLinuxPlatform() {
     Platform::install<DesktopServices>(std::make_shared<QtDesktopServices>());
     Platform::install<FileDialogs>(std::make_shared<QtFileDialogs>());
     Platform::install<HostInfo>(std::make_shared<LinuxHostInfo>());
-    Platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
     Platform::install<ScreenshotLauncher>(std::make_shared<ProcessScreenshotLauncher>());
     Platform::install<LoginItems>(
         std::make_shared<XdgAutostartLoginItems>(QCoreApplication::applicationFilePath()));
@@ -62,11 +62,18 @@ void installLinuxPlatform() {
 
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // No program may read the screen, take keys or leave the taskbar on its own here.
+        if (std::shared_ptr<DataControlPasteboard> clipboard = DataControlPasteboard::connect()) {
+            Platform::install<Pasteboard>(std::move(clipboard));
+        } else {
+            // Qt's own clipboard sees other programs' copies only while our window has focus.
+            Platform::install<Pasteboard>(std::make_shared<QtPasteboard>(false));
+        }
         Platform::install<Screenshots>(std::make_shared<PortalScreenshots>());
         Platform::install<ScreenRecorder>(std::make_shared<PortalScreenRecorder>());
         Platform::install<DesktopShortcuts>(std::make_shared<PortalShortcuts>());
         Platform::install<TaskbarPresence>(std::make_shared<WaylandTaskbarPresence>());
     } else {
+        Platform::install<Pasteboard>(std::make_shared<QtPasteboard>());
         Platform::install<Screenshots>(std::make_shared<ToolScreenshots>());
         Platform::install<ScreenRecorder>(std::make_shared<LazyScreenRecorder>());
         Platform::install<DesktopShortcuts>(

@@ -15,7 +15,8 @@ const QString kCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 
 }  // namespace
 
-QtPasteboard::QtPasteboard() : m_clipboard(QGuiApplication::clipboard()) {
+QtPasteboard::QtPasteboard(bool watchesOtherPrograms)
+    : m_clipboard(QGuiApplication::clipboard()), m_watchesOtherPrograms(watchesOtherPrograms) {
     connect(m_clipboard, &QClipboard::dataChanged, this, &QtPasteboard::onClipboardChanged);
 }
 

@@ -16,13 +16,15 @@ public:
     // The format a password manager adds, with the value "secret", to what must not be kept.
     static inline const QString kSecretHintFormat = QStringLiteral("x-kde-passwordManagerHint");
 
-    // Needs the running QGuiApplication.
-    QtPasteboard();
+    // Needs the running QGuiApplication. `watchesOtherPrograms`: whether Qt's clipboard sees
+    // other programs' changes while unfocused on this desktop (X11: yes; Wayland: no).
+    explicit QtPasteboard(bool watchesOtherPrograms = true);
 
     qint64 changeCount() const override { return m_changeCount; }
     std::optional<QString> text() const override;
     bool isMarkedSecret() const override;
     QByteArray pngData() const override;
+    bool watchesOtherPrograms() const override { return m_watchesOtherPrograms; }
 
     void writeText(const QString& text) override;
     void writeImage(const QImage& image) override;
@@ -36,4 +38,5 @@ private:
     QClipboard* m_clipboard;
     qint64 m_changeCount = 0;
     bool m_writing = false;
+    bool m_watchesOtherPrograms;
 };
