@@ -19,6 +19,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/linux/QtPasteboard.h"
+#include "platform/linux/X11SelectionPasteboard.h"
 #include "support/Await.h"
 #include "support/FakeCredentialStore.h"
 
@@ -84,12 +85,33 @@ QByteArray pngOf(const QImage& image) {
     return png;
 }
 
-class QtPasteboardTest : public testing::Test {
-protected:
-    std::shared_ptr<QtPasteboard> pasteboard = std::make_shared<QtPasteboard>();
+// The two ways the program reads the X clipboard: Qt's own (on X11), and a connection of our
+// own with a thread that serves it (the copy GNOME keeps on XWayland, when Qt runs on Wayland).
+struct PasteboardKind {
+    const char* name;
+    std::shared_ptr<Pasteboard> (*make)();
+};
+void PrintTo(const PasteboardKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+const PasteboardKind kKinds[] = {
+    {"QtClipboard", [] { return std::shared_ptr<Pasteboard>(std::make_shared<QtPasteboard>()); }},
+    {"OwnConnection",
+     [] { return std::shared_ptr<Pasteboard>(X11SelectionPasteboard::connect()); }},
+};
+const auto kKindName = [](const testing::TestParamInfo<PasteboardKind>& kind) {
+    return std::string(kind.param.name);
 };
 
-TEST_F(QtPasteboardTest, CountsForeignCopiesAndEachOwnWriteOnce) {
+class PasteboardOnX11 : public testing::TestWithParam<PasteboardKind> {
+protected:
+    void SetUp() override { ASSERT_NE(pasteboard, nullptr); }
+
+    std::shared_ptr<Pasteboard> pasteboard = GetParam().make();
+};
+INSTANTIATE_TEST_SUITE_P(Clipboard, PasteboardOnX11, testing::ValuesIn(kKinds), kKindName);
+
+TEST_P(PasteboardOnX11, CountsForeignCopiesAndEachOwnWriteOnce) {
     const qint64 start = pasteboard->changeCount();
     copyElsewhere("copied élsewhere");
     ASSERT_TRUE(waitUntil([&] { return pasteboard->changeCount() > start; }));
@@ -110,6 +132,11 @@ TEST_F(QtPasteboardTest, CountsForeignCopiesAndEachOwnWriteOnce) {
     ASSERT_TRUE(waitUntil([&] { return pasteboard->changeCount() > beforeWrite + 1; }));
     EXPECT_EQ(pasteboard->text(), QString());
 }
+
+class QtPasteboardTest : public testing::Test {
+protected:
+    std::shared_ptr<QtPasteboard> pasteboard = std::make_shared<QtPasteboard>();
+};
 
 TEST_F(QtPasteboardTest, ImagesAndFilesAreNotText) {
     QImage image(40, 30, QImage::Format_RGB32);
@@ -137,9 +164,10 @@ TEST_F(QtPasteboardTest, ImagesAndFilesAreNotText) {
 }
 
 // The monitor on the real clipboard, signed in to a fresh development server.
-class ClipboardDesktopTest : public testing::Test {
+class ClipboardDesktopTest : public testing::TestWithParam<PasteboardKind> {
 protected:
     void SetUp() override {
+        ASSERT_NE(pasteboard, nullptr);
         server = startSignedInDevServer(data.path() / "data");
         Platform::install<Pasteboard>(pasteboard);
     }
@@ -172,10 +200,11 @@ protected:
 
     TempDir data;
     std::unique_ptr<DevServerProcess> server;
-    std::shared_ptr<QtPasteboard> pasteboard = std::make_shared<QtPasteboard>();
+    std::shared_ptr<Pasteboard> pasteboard = GetParam().make();
 };
+INSTANTIATE_TEST_SUITE_P(Clipboard, ClipboardDesktopTest, testing::ValuesIn(kKinds), kKindName);
 
-TEST_F(ClipboardDesktopTest, TextsCopiedElsewhereReachTheServerAtTheNextTick) {
+TEST_P(ClipboardDesktopTest, TextsCopiedElsewhereReachTheServerAtTheNextTick) {
     ClipboardMonitor& monitor = ClipboardMonitor::shared();
     monitor.startMonitoring();
 
@@ -199,7 +228,7 @@ TEST_F(ClipboardDesktopTest, TextsCopiedElsewhereReachTheServerAtTheNextTick) {
     ASSERT_TRUE(waitUntil([&] { return AppState::shared().clipboardEntries().size() == 2; }));
 }
 
-TEST_F(ClipboardDesktopTest, ASecretFromAPasswordManagerIsNeverUploaded) {
+TEST_P(ClipboardDesktopTest, ASecretFromAPasswordManagerIsNeverUploaded) {
     ClipboardMonitor::shared().startMonitoring();
     const qint64 before = pasteboard->changeCount();
 
@@ -217,7 +246,7 @@ TEST_F(ClipboardDesktopTest, ASecretFromAPasswordManagerIsNeverUploaded) {
     EXPECT_TRUE(waitUntil([&] { return owner.state() == QProcess::NotRunning; }, kToolLimit));
 }
 
-TEST_F(ClipboardDesktopTest, APastedEntryIsReadableElsewhereAndNotUploadedAgain) {
+TEST_P(ClipboardDesktopTest, APastedEntryIsReadableElsewhereAndNotUploadedAgain) {
     ClipboardMonitor& monitor = ClipboardMonitor::shared();
     monitor.startMonitoring();
     ClipboardItem item;

@@ -32,8 +32,27 @@
 #include "platform/linux/ToolScreenshots.h"
 #include "platform/linux/WaylandTaskbarPresence.h"
 #include "platform/linux/X11KeyGrabs.h"
+#include "platform/linux/X11SelectionPasteboard.h"
 #include "platform/linux/X11TaskbarPresence.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
+
+namespace {
+
+// Qt's own clipboard on Wayland sees other programs' copies only while our window has focus:
+// data-control where the compositor offers it, else (GNOME) the copy GNOME keeps on XWayland.
+void installWaylandClipboard() {
+    if (std::shared_ptr<DataControlPasteboard> clipboard = DataControlPasteboard::connect()) {
+        Platform::install<Pasteboard>(std::move(clipboard));
+    } else if (std::shared_ptr<X11SelectionPasteboard> xwayland;
+               !qEnvironmentVariableIsEmpty("DISPLAY") &&
+               (xwayland = X11SelectionPasteboard::connect())) {
+        Platform::install<Pasteboard>(std::move(xwayland));
+    } else {
+        Platform::install<Pasteboard>(std::make_shared<QtPasteboard>(false));
+    }
+}
+
+}  // namespace
 
 bool chooseQtPlatform() {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -62,12 +81,7 @@ void installLinuxPlatform() {
 
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // No program may read the screen, take keys or leave the taskbar on its own here.
-        if (std::shared_ptr<DataControlPasteboard> clipboard = DataControlPasteboard::connect()) {
-            Platform::install<Pasteboard>(std::move(clipboard));
-        } else {
-            // Qt's own clipboard sees other programs' copies only while our window has focus.
-            Platform::install<Pasteboard>(std::make_shared<QtPasteboard>(false));
-        }
+        installWaylandClipboard();
         Platform::install<Screenshots>(std::make_shared<PortalScreenshots>());
         Platform::install<ScreenRecorder>(std::make_shared<PortalScreenRecorder>());
         Platform::install<DesktopShortcuts>(std::make_shared<PortalShortcuts>());
