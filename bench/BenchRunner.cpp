@@ -2,7 +2,8 @@
 // Expects the environment of scripts/with-test-env (private HOME and XDG folders, a D-Bus
 // session with an unlocked keyring, an Xvfb display); bench/run provides it.
 //
-// Usage: bench_runner [--only startup,memory,idle,upload,shares,png,recording] [--runs N]
+// Usage: bench_runner [--only startup,memory,idle,upload,shares,png,recording,screencast]
+//                     [--runs N]
 //                     [--bin DIR] [--log FILE]
 #include <unistd.h>
 
@@ -129,6 +130,7 @@ public:
     void shares(std::vector<Figure>& figures);
     void png(std::vector<Figure>& figures);
     void recording(std::vector<Figure>& figures);
+    void screencast(std::vector<Figure>& figures);
 
 private:
     static fs::path makeFolder(const fs::path& pattern) {
@@ -152,6 +154,9 @@ private:
         double seconds = 0;
     };
     Recording record(Child& recorder, const fs::path& movie) const;
+    void addRecordingFigures(std::vector<Figure>& figures, const std::string& title,
+                             const Recording& mine, const Recording& theirs,
+                             const std::string& reference, bool underLoad) const;
 
     fs::path m_bin;
     int m_startupRuns;
@@ -451,7 +456,8 @@ Bench::Recording Bench::record(Child& recorder, const fs::path& movie) const {
     const double steadyCpu = (recorder.cpuMs() - cpuBefore) / (monotonicMs() - before);
     const Child::Usage usage = recorder.wait(60000);
     if (usage.exitStatus != 0) {
-        throw std::runtime_error("a recording failed (see the log)");
+        throw std::runtime_error("a recording failed (exit status " +
+                                 std::to_string(usage.exitStatus) + "; see the log)");
     }
     std::istringstream times(
         runChecked({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
@@ -521,7 +527,13 @@ void Bench::recording(std::vector<Figure>& figures) {
     const Recording theirs = record(cli, cliMovie);
     content.terminate();
 
-    figures.push_back(Figure{.name = "recording 1080p30 for 10 s: frames per second",
+    addRecordingFigures(figures, "recording 1080p30 for 10 s", mine, theirs, "ffmpeg", underLoad);
+}
+
+void Bench::addRecordingFigures(std::vector<Figure>& figures, const std::string& title,
+                                const Recording& mine, const Recording& theirs,
+                                const std::string& reference, bool underLoad) const {
+    figures.push_back(Figure{.name = title + ": frames per second",
                              .unit = "fps",
                              .ours = mine.fps,
                              .reference = theirs.fps,
@@ -542,13 +554,85 @@ void Bench::recording(std::vector<Figure>& figures) {
                              .ours = mine.steadyCpu,
                              .reference = theirs.steadyCpu,
                              .maxRatio = 1.0,
-                             .target = "≤ 1.0× ffmpeg",
+                             .target = "≤ 1.0× " + reference,
                              .underLoad = underLoad});
     figures.push_back(Figure{.name = "  peak resident memory",
                              .unit = "MiB",
                              .ours = mine.usage.peakRssMiB,
                              .reference = theirs.usage.peakRssMiB,
                              .target = "—"});
+}
+
+// A screen cast as a desktop shares it: a PipeWire video node (a moving test picture at
+// 1080p30 from GStreamer) on a PipeWire daemon of the run's own, recorded by the client's
+// recorder and, side by side, by GStreamer's own pipeline with the same encoder settings.
+void Bench::screencast(std::vector<Figure>& figures) {
+    const bool underLoad = busyCores() > kBusyCores;
+    // Daemons that nobody reads: their standard output must not fill the runner's pipe.
+    const auto quiet = [](const std::string& command) {
+        return std::vector<std::string>{"sh", "-c", "exec " + command + " >/dev/null"};
+    };
+    Child pipewire(quiet("pipewire"));
+    sleepMs(500);
+    Child wireplumber(quiet("wireplumber"));
+    sleepMs(1000);
+    // A stream serves one recorder: each recording gets a source of its own, as each screen-cast
+    // session gets its own stream from the desktop.
+    const auto startSource = [] {
+        auto source = std::make_unique<Child>(std::vector<std::string>{
+            "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=ball", "!",
+            "video/x-raw,format=BGRx,width=1920,height=1080,framerate=30/1", "!", "pipewiresink",
+            "mode=provide", "stream-properties=props,node.name=bench-screen"});
+        std::string node;
+        for (int attempt = 0; attempt < 50 && node.empty(); ++attempt) {
+            sleepMs(200);
+            node = runChecked({"sh", "-c",
+                               "pw-cli ls Node | awk '/^[[:space:]]*id [0-9]+,/ {id = $2} "
+                               "/node.name = \"bench-screen\"/ {sub(\",\", \"\", id); print id}'"});
+            node.erase(node.find_last_not_of(" \n") + 1);
+        }
+        if (node.empty()) {
+            throw std::runtime_error("the PipeWire test source did not appear");
+        }
+        return std::pair{std::move(source), node};
+    };
+
+    auto [oursSource, oursNode] = startSource();
+    const fs::path oursMovie = m_scratch / "cast-ours.mp4";
+    Child ours({program("bench_record"), oursMovie.string(), std::to_string(kRecordSeconds * 1000),
+                oursNode});
+    const Recording mine = record(ours, oursMovie);
+    oursSource->terminate();
+
+    auto [gstSource, gstNode] = startSource();
+    const fs::path gstMovie = m_scratch / "cast-gst.mp4";
+    // pipewiresrc stamps buffers with their arrival only when asked to.
+    Child gst({"gst-launch-1.0",
+               "-q",
+               "pipewiresrc",
+               "path=" + gstNode,
+               "do-timestamp=true",
+               "num-buffers=" + std::to_string(kRecordSeconds * 30),
+               "!",
+               "videoconvert",
+               "!",
+               "video/x-raw,format=I420",
+               "!",
+               "x264enc",
+               "speed-preset=ultrafast",
+               "tune=zerolatency",
+               "key-int-max=30",
+               "!",
+               "mp4mux",
+               "!",
+               "filesink",
+               "location=" + gstMovie.string()});
+    const Recording theirs = record(gst, gstMovie);
+    gstSource->terminate();
+    wireplumber.terminate();
+    pipewire.terminate();
+    addRecordingFigures(figures, "screen cast 1080p30 for 10 s (PipeWire)", mine, theirs,
+                        "GStreamer", underLoad);
 }
 
 std::set<std::string> split(const std::string& list) {
@@ -563,8 +647,8 @@ std::set<std::string> split(const std::string& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::set<std::string> all = {"startup", "memory", "idle",     "upload",
-                                       "shares",  "png",    "recording"};
+    const std::set<std::string> all = {"startup", "memory", "idle",      "upload",
+                                       "shares",  "png",    "recording", "screencast"};
     std::set<std::string> chosen = all;
     int runs = 10;
     fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
@@ -610,6 +694,7 @@ int main(int argc, char** argv) {
             {"shares", [&] { bench.shares(figures); }},
             {"png", [&] { bench.png(figures); }},
             {"recording", [&] { bench.recording(figures); }},
+            {"screencast", [&] { bench.screencast(figures); }},
         };
         for (const auto& [name, step] : steps) {
             if (!chosen.contains(name)) {
