@@ -112,8 +112,8 @@ QCoro::Task<void> CaptureUploader::createShareLink(QString captureId) {
         ApiClient::shared().post<ShareResponse>(QStringLiteral("/shares"), body), std::nullopt);
 }
 
-QString CaptureUploader::dateString() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+QString CaptureUploader::dateString(const QDateTime& at) {
+    return at.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
 QString CaptureUploader::temporaryCapturePath(const QString& extension) {
@@ -122,8 +122,8 @@ QString CaptureUploader::temporaryCapturePath(const QString& extension) {
            extension;
 }
 
-QString CaptureUploader::uploadFileName(const QString& captureType) {
+QString CaptureUploader::uploadFileName(const QString& captureType, const QDateTime& takenAt) {
     const QString extension =
         captureType == kRecording ? QStringLiteral("mp4") : QStringLiteral("png");
-    return captureType + QLatin1Char('_') + dateString() + QLatin1Char('.') + extension;
+    return captureType + QLatin1Char('_') + dateString(takenAt) + QLatin1Char('.') + extension;
 }

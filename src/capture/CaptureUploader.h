@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <QCoroTask>
@@ -28,12 +29,14 @@ public:
     // Any failure is ignored: the link is a convenience, the upload already succeeded.
     QCoro::Task<void> createShareLink(QString captureId);
 
-    // The local date and time as "yyyy-MM-dd_HH-mm-ss".
-    static QString dateString();
+    // The local date and time (now, or `at`) as "yyyy-MM-dd_HH-mm-ss".
+    static QString dateString(const QDateTime& at = QDateTime::currentDateTime());
     // Temporary folder + "quillnest_" + upper-case UUID + "." + extension.
     static QString temporaryCapturePath(const QString& extension);
-    // The name a file capture is uploaded under: type + "_" + date + ".mp4" or ".png".
-    static QString uploadFileName(const QString& captureType);
+    // The name a file capture is uploaded under: type + "_" + date + ".mp4" or ".png", the date
+    // being now or when it was taken.
+    static QString uploadFileName(const QString& captureType,
+                                  const QDateTime& takenAt = QDateTime::currentDateTime());
 
 private:
     // Whether the service accepted the capture.
