@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QTest>
 
+#include "core/Preferences.h"
 #include "support/QtPrinters.h"
 
 #include "SignedInProgram.h"
@@ -117,6 +118,37 @@ TEST_F(WaylandSession, EscapeOnTheOverlayTakesNothing) {
         waitUntil([] { return !windowNamed(QStringLiteral("Tallyhand Screenshot")); }, 10s));
     QTest::qWait(500);
     EXPECT_TRUE(captures().isEmpty());
+}
+
+TEST_F(WaylandSession, ClipboardSyncSeesCopiesWhileTheWindowIsNotFocused) {
+    Preferences::shared().setValue(Preferences::clipboardSyncKey, true);
+    startFirst({});
+    ASSERT_TRUE(waitUntil([] { return !swayWindows().isEmpty(); }, 10s));
+    // Our window stays on the first workspace; the user works on another one.
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("swaymsg"),
+                          {QStringLiteral("-q"), QStringLiteral("workspace"), QStringLiteral("2")}),
+        0);
+    QTest::qWait(1500);  // the program's first poll has seen the clipboard as it was
+
+    // wl-copy leaves a child serving the clipboard: it must not hold the test's output open.
+    QProcess copy;
+    copy.setStandardOutputFile(QProcess::nullDevice());
+    copy.setStandardErrorFile(QProcess::nullDevice());
+    copy.start(QStringLiteral("wl-copy"), {QStringLiteral("https://example.net/while-away")});
+    ASSERT_TRUE(copy.waitForFinished(10000));
+    ASSERT_EQ(copy.exitCode(), 0);
+    QList<ClipboardItem> entries;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            entries = testing_support::await(ApiClient::shared().get<QList<ClipboardItem>>(
+                                                 QStringLiteral("/clipboard")))
+                          .data.value_or(QList<ClipboardItem>{});
+            return !entries.isEmpty();
+        },
+        15s));
+    EXPECT_EQ(entries.first().content, QStringLiteral("https://example.net/while-away"));
+    EXPECT_EQ(entries.first().entryType, QStringLiteral("link"));
 }
 
 }  // namespace
