@@ -149,6 +149,8 @@ TEST_F(WaylandSession, ClipboardSyncSeesCopiesWhileTheWindowIsNotFocused) {
         15s));
     EXPECT_EQ(entries.first().content, QStringLiteral("https://example.net/while-away"));
     EXPECT_EQ(entries.first().entryType, QStringLiteral("link"));
+    QProcess::execute(QStringLiteral("swaymsg"),
+                      {QStringLiteral("-q"), QStringLiteral("workspace"), QStringLiteral("1")});
 }
 
 }  // namespace

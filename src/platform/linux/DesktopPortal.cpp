@@ -23,8 +23,10 @@ using namespace std::chrono_literals;
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// The portal itself answers a call at once; only the Response waits for the user.
-constexpr auto kCallTimeLimit = 10s;
+// The portal itself answers a call at once, once it runs; only the Response waits for the user.
+// The first call may have to start the portal and its back-ends, which on a busy machine takes
+// seconds: as long as D-Bus's own default.
+constexpr auto kCallTimeLimit = 25s;
 
 // Holds the Response of one request object and announces it.
 class ResponseListener : public QObject {

@@ -43,13 +43,15 @@ namespace {
 void installWaylandClipboard() {
     if (std::shared_ptr<DataControlPasteboard> clipboard = DataControlPasteboard::connect()) {
         Platform::install<Pasteboard>(std::move(clipboard));
-    } else if (std::shared_ptr<X11SelectionPasteboard> xwayland;
-               !qEnvironmentVariableIsEmpty("DISPLAY") &&
-               (xwayland = X11SelectionPasteboard::connect())) {
-        Platform::install<Pasteboard>(std::move(xwayland));
-    } else {
-        Platform::install<Pasteboard>(std::make_shared<QtPasteboard>(false));
+        return;
     }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (std::shared_ptr<X11SelectionPasteboard> xwayland = X11SelectionPasteboard::connect()) {
+            Platform::install<Pasteboard>(std::move(xwayland));
+            return;
+        }
+    }
+    Platform::install<Pasteboard>(std::make_shared<QtPasteboard>(false));
 }
 
 }  // namespace
