@@ -99,8 +99,13 @@ TEST_F(WaylandClipboard, APastedEntryIsOnTheClipboardForOthersAndNotUploadedAgai
     ASSERT_EQ(before.size(), 1);
 
     monitor().pasteFromCloud(before.first());
-    EXPECT_EQ(run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}),
-              QStringLiteral("from the cloud"));
+    // The clipboard changes hands on the clipboard's own thread, a moment after the call.
+    EXPECT_TRUE(waitUntil(
+        [] {
+            return run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}) ==
+                   QLatin1String("from the cloud");
+        },
+        5s));
     QTest::qWait(2500);  // two polls
     EXPECT_EQ(entries().size(), 1);
 }

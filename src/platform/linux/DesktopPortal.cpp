@@ -189,6 +189,22 @@ QCoro::Task<PortalResponse> request(QString interface, QString method, QVariantL
     co_return *listener->response();
 }
 
+QCoro::Task<std::optional<QString>> createSession(QString interface, QVariantMap options,
+                                                  std::chrono::milliseconds limit) {
+    options.insert(QStringLiteral("session_handle_token"), newToken());
+    const PortalResponse created = co_await request(
+        std::move(interface), QStringLiteral("CreateSession"), {}, std::move(options), limit);
+    if (created.status != PortalResponse::Status::success) {
+        co_return std::nullopt;
+    }
+    co_return handleOf(created.results.value(QStringLiteral("session_handle")));
+}
+
+QString handleOf(const QVariant& value) {
+    return value.canConvert<QDBusObjectPath>() ? value.value<QDBusObjectPath>().path()
+                                               : value.toString();
+}
+
 void closeSession(const QString& sessionHandle) {
     if (sessionHandle.isEmpty()) {
         return;

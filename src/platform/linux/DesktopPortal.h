@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include <QDBusArgument>
@@ -92,6 +93,14 @@ QString newToken();
 // call or no Response comes in time.
 QCoro::Task<PortalResponse> request(QString interface, QString method, QVariantList arguments,
                                     QVariantMap options, std::chrono::milliseconds limit);
+
+// Opens a session of `interface` (CreateSession, with a fresh "session_handle_token" added to
+// `options`): its handle, or nothing when the desktop did not grant it. Throws as request().
+QCoro::Task<std::optional<QString>> createSession(QString interface, QVariantMap options,
+                                                  std::chrono::milliseconds limit);
+
+// A handle the portal sent: an object path, or (from some back-ends) a string holding one.
+QString handleOf(const QVariant& value);
 
 // Ends a portal session (a "session_handle" from a CreateSession response). Never throws.
 void closeSession(const QString& sessionHandle);

@@ -29,11 +29,6 @@ constexpr uint kCursorHidden = 1;
 constexpr uint kCursorEmbedded = 2;
 constexpr uint kPersistUntilRevoked = 2;
 
-QString pathOf(const QVariant& value) {
-    return value.canConvert<QDBusObjectPath>() ? value.value<QDBusObjectPath>().path()
-                                               : value.toString();
-}
-
 QVariant sessionArgument(const QString& session) {
     return QVariant::fromValue(QDBusObjectPath(session));
 }
@@ -96,16 +91,13 @@ QCoro::Task<std::optional<PortalScreenRecorder::Cast>> PortalScreenRecorder::ope
     const QVariant cursorModes =
         co_await DesktopPortal::property(kInterface, QStringLiteral("AvailableCursorModes"));
 
-    QVariantMap sessionOptions;
-    sessionOptions.insert(QStringLiteral("session_handle_token"), DesktopPortal::newToken());
-    const PortalResponse created =
-        co_await DesktopPortal::request(kInterface, QStringLiteral("CreateSession"), {},
-                                        std::move(sessionOptions), kAnswerTimeLimit);
-    if (created.status != PortalResponse::Status::success) {
+    const std::optional<QString> session =
+        co_await DesktopPortal::createSession(kInterface, {}, kAnswerTimeLimit);
+    if (!session) {
         co_return std::nullopt;
     }
     Cast cast;
-    cast.session = pathOf(created.results.value(QStringLiteral("session_handle")));
+    cast.session = *session;
     try {
         Preferences& preferences = Preferences::shared();
         QVariantList selectArguments;

@@ -33,11 +33,6 @@ QList<PortalShortcut> toPortal(const QList<DesktopShortcuts::Shortcut>& shortcut
 }
 
 // Handles come as object paths or, from some back-ends, as strings.
-QString pathOf(const QVariant& value) {
-    return value.canConvert<QDBusObjectPath>() ? value.value<QDBusObjectPath>().path()
-                                               : value.toString();
-}
-
 }  // namespace
 
 PortalShortcuts::PortalShortcuts(QObject* parent) : DesktopShortcuts(parent) {
@@ -73,18 +68,17 @@ QCoro::Task<void> PortalShortcuts::registerWithDesktop(QList<Shortcut> shortcuts
             // Some desktops take the shortcuts only from here, not from BindShortcuts. (No braced
             // lists in here: GCC 12 cannot keep their arrays in a coroutine frame.)
             QVariantMap options;
-            options.insert(QStringLiteral("session_handle_token"), DesktopPortal::newToken());
             options.insert(QStringLiteral("shortcuts"), portalShortcuts);
-            const PortalResponse created = co_await DesktopPortal::request(
-                kInterface, QStringLiteral("CreateSession"), {}, options, kAnswerTimeLimit);
+            const std::optional<QString> session = co_await DesktopPortal::createSession(
+                kInterface, std::move(options), kAnswerTimeLimit);
             if (!alive || generation != m_generation) {
                 co_return;
             }
-            if (created.status != PortalResponse::Status::success) {
+            if (!session) {
                 setSupport(Support::commands);
                 co_return;
             }
-            m_session = pathOf(created.results.value(QStringLiteral("session_handle")));
+            m_session = *session;
         }
         QVariantList arguments;
         arguments << QVariant::fromValue(QDBusObjectPath(m_session)) << portalShortcuts
@@ -124,7 +118,8 @@ void PortalShortcuts::setSupport(Support support) {
 
 void PortalShortcuts::onActivated(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
-    if (arguments.size() < 2 || m_session.isEmpty() || pathOf(arguments[0]) != m_session) {
+    if (arguments.size() < 2 || m_session.isEmpty() ||
+        DesktopPortal::handleOf(arguments[0]) != m_session) {
         return;
     }
     Q_EMIT activated(arguments[1].toString());
@@ -132,7 +127,8 @@ void PortalShortcuts::onActivated(const QDBusMessage& message) {
 
 void PortalShortcuts::onShortcutsChanged(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
-    if (arguments.size() < 2 || m_session.isEmpty() || pathOf(arguments[0]) != m_session) {
+    if (arguments.size() < 2 || m_session.isEmpty() ||
+        DesktopPortal::handleOf(arguments[0]) != m_session) {
         return;
     }
     m_triggers.clear();

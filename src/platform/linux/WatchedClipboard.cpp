@@ -113,16 +113,21 @@ bool WatchedClipboard::takeRequests(const std::function<void(Content)>& publish)
     while (::read(m_wake[0], drained, sizeof drained) > 0) {
     }
     std::optional<Content> write;
+    quint64 asked = 0;
     {
         const std::lock_guard lock(m_mutex);
         if (m_quit) {
             return false;
         }
         write = std::exchange(m_pending, std::nullopt);
+        asked = m_writesAsked;
     }
     if (write) {
         publish(std::move(*write));
     }
+    const std::lock_guard lock(m_mutex);
+    m_writesDone = asked;
+    m_written.notify_all();
     return true;
 }
 
@@ -158,17 +163,20 @@ QByteArray WatchedClipboard::pngData() const {
 }
 
 void WatchedClipboard::put(Content content, std::optional<QString> text) {
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_changeCount;
-        m_first = false;
-        m_text = std::move(text);
-        m_secret = false;
-        m_own = content;
-        m_pending = std::move(content);
-    }
+    std::unique_lock lock(m_mutex);
+    ++m_changeCount;
+    m_first = false;
+    m_text = std::move(text);
+    m_secret = false;
+    m_own = content;
+    m_pending = std::move(content);
+    const quint64 asked = ++m_writesAsked;
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(m_wake[1], &byte, 1);
+    // The thread answers within a millisecond unless it is reading another program's copy;
+    // the wait is bounded so that the window never stalls on it.
+    m_written.wait_for(lock, std::chrono::milliseconds(200),
+                       [this, asked] { return m_writesDone >= asked || !m_thread.joinable(); });
 }
 
 void WatchedClipboard::writeText(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -75,6 +76,11 @@ private:
     Content m_own;  // what this program put on the clipboard last
     std::optional<Content> m_pending;
     bool m_quit = false;
+    // Writes asked for and writes the thread has put on the clipboard, so that a write returns
+    // only once another program pasting right after it gets what was written.
+    quint64 m_writesAsked = 0;
+    quint64 m_writesDone = 0;
+    std::condition_variable m_written;
 };
 
 // What another program writes into `fd`, read until it closes it; nothing when more than
