@@ -56,7 +56,7 @@ QString CaptureOutbox::recordPath(const QString& id) const {
 
 CaptureOutbox::Added CaptureOutbox::add(
     const QString& captureType, bool wantsShareLink, const QDateTime& takenAt,
-    const std::function<bool(const QString& destination, QString& error)>& place) {
+    const std::function<bool(const QString& destination)>& place, const QString& whereItStays) {
     Added added;
     if (!QDir().mkpath(m_directory)) {
         added.error = QStringLiteral("cannot create %1").arg(m_directory);
@@ -72,8 +72,10 @@ CaptureOutbox::Added CaptureOutbox::add(
     item.takenAt = takenAt;
     item.wantsShareLink = wantsShareLink;
     // The file first: a crash before its record leaves a file that items() completes.
-    if (!place(item.path, added.error)) {
+    if (!place(item.path)) {
         QFile::remove(item.path);
+        added.error = QStringLiteral("cannot keep the capture in the outbox (is the disk full?)") +
+                      whereItStays;
         return added;
     }
     // Should the record not fit on the disk, the entry is still found, and completed from what
@@ -85,31 +87,21 @@ CaptureOutbox::Added CaptureOutbox::add(
 
 CaptureOutbox::Added CaptureOutbox::addFile(const QString& path, const QString& captureType,
                                             bool wantsShareLink, const QDateTime& takenAt) {
-    return add(captureType, wantsShareLink, takenAt,
-               [&path](const QString& destination, QString& error) {
-                   if (LocalFile::moveAtomically(path, destination)) {
-                       return true;
-                   }
-                   error = QStringLiteral(
-                               "cannot keep the capture in the outbox (is the disk "
-                               "full?); it stays in %1")
-                               .arg(path);
-                   return false;
-               });
+    return add(
+        captureType, wantsShareLink, takenAt,
+        [&path](const QString& destination) {
+            return LocalFile::moveAtomically(path, destination);
+        },
+        QStringLiteral("; it stays in %1").arg(path));
 }
 
 CaptureOutbox::Added CaptureOutbox::addBytes(const QByteArray& bytes, const QString& captureType,
                                              bool wantsShareLink, const QDateTime& takenAt) {
     return add(captureType, wantsShareLink, takenAt,
-               [&bytes](const QString& destination, QString& error) {
-                   if (LocalFile::writeAtomically(destination, bytes)) {
-                       return true;
-                   }
-                   error = QStringLiteral(
-                       "cannot keep the capture in the outbox (is the disk "
-                       "full?)");
-                   return false;
-               });
+               [&bytes](const QString& destination) {
+                   return LocalFile::writeAtomically(destination, bytes);
+               },
+               {});
 }
 
 bool CaptureOutbox::update(const Item& item) const {

@@ -62,8 +62,11 @@ public:
     void remove(const QString& id) const;
 
 private:
+    // `place` puts the capture at its path in the outbox; `whereItStays` ends the message when
+    // it cannot.
     Added add(const QString& captureType, bool wantsShareLink, const QDateTime& takenAt,
-              const std::function<bool(const QString& destination, QString& error)>& place);
+              const std::function<bool(const QString& destination)>& place,
+              const QString& whereItStays);
     QString recordPath(const QString& id) const;
     std::optional<Item> readEntry(const QString& id, const QString& file) const;
 
