@@ -1,6 +1,8 @@
 #include "account/AuthService.h"
 
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 
@@ -53,10 +55,28 @@ AuthService::AuthService() {
             followApiOrigin();
         }
     });
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this,
+            [this] { QCoro::connect(checkSession(), this, [] {}); });
+    // Out of reach: the session check doubles as the probe that notices the service is back.
+    // Back: the user is confirmed at once.
+    connect(&ApiClient::shared(), &ApiClient::serviceReachableChanged, this, [this] {
+        if (!m_isAuthenticated) {
+            return;
+        }
+        if (!ApiClient::shared().isServiceReachable()) {
+            m_confirmed = false;
+            checkAgainLater();
+        } else if (!m_confirmed) {
+            m_retryTimer.stop();
+            QCoro::connect(checkSession(), this, [] {});
+        }
+    });
     if (!sessionToken()) {
         return;
     }
     m_isAuthenticated = true;
+    AppState::shared().setUser(rememberedUser());
     // After creation has returned, so whoever created us is fully set up first.
     QTimer::singleShot(0, this, [this] { checkSession(); });
 }
@@ -215,9 +235,14 @@ QCoro::Task<void> AuthService::checkSession() {
     }
     switch (verdict) {
         case SessionVerdict::confirmed:
+            m_confirmed = true;
+            m_retries.reset();
+            m_retryTimer.stop();
+            rememberUser(user);
             AppState::shared().setUser(std::move(user));
             break;
         case SessionVerdict::keep:
+            checkAgainLater();
             break;
         case SessionVerdict::signOut:
             logout();
@@ -225,8 +250,46 @@ QCoro::Task<void> AuthService::checkSession() {
     }
 }
 
+void AuthService::checkAgainLater() {
+    if (m_isAuthenticated && !m_retryTimer.isActive()) {
+        m_retryTimer.start(m_retries.next());
+    }
+}
+
+void AuthService::rememberUser(const std::optional<UserInfo>& user) {
+    if (!user) {
+        Preferences::shared().remove(Preferences::lastUserKey);
+        return;
+    }
+    QJsonObject json{{QStringLiteral("id"), user->id},
+                     {QStringLiteral("email"), user->email},
+                     {QStringLiteral("plan"), user->plan}};
+    if (user->name) {
+        json.insert(QStringLiteral("name"), *user->name);
+    }
+    Preferences::shared().setValue(
+        Preferences::lastUserKey,
+        QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+}
+
+std::optional<UserInfo> AuthService::rememberedUser() {
+    const std::optional<QString> stored = Preferences::shared().string(Preferences::lastUserKey);
+    if (!stored) {
+        return std::nullopt;
+    }
+    try {
+        return UserInfo::fromJson(JsonFields(QJsonDocument::fromJson(stored->toUtf8()).object(),
+                                             Preferences::lastUserKey));
+    } catch (const DecodingError&) {
+        return std::nullopt;  // written by something else: the service will tell again
+    }
+}
+
 void AuthService::logout() {
     QCoro::connect(KeychainHelper::shared().remove(kTokenKey), this, [] {});
+    m_retryTimer.stop();
+    m_confirmed = false;
+    rememberUser(std::nullopt);
     setAuthenticated(false);
     // Nothing of this user may show up for the next one.
     AppState::shared().clearUserData();

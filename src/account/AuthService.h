@@ -4,9 +4,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoroTask>
+
+#include "core/RetrySchedule.h"
+#include "core/WireRecords.h"
 
 // The sign-in state: the session token in the credential store, its check with the service,
 // sign-out, and the API and web-app base addresses.
@@ -50,7 +54,8 @@ public:
 
     // Confirms the token with the service and publishes the user. Never throws. A service that
     // cannot be reached (no answer, time-out, 5xx) keeps the token: a network blip must not
-    // sign the user out. Any other failure signs out.
+    // sign the user out; the user last confirmed stays shown and the check is repeated after
+    // a growing wait until the service answers. Any other failure signs out.
     QCoro::Task<void> checkSession();
 
     // Deletes the token, clears the signed-in state and forgets what was loaded for the user.
@@ -78,6 +83,14 @@ private:
     void followApiOrigin();
     // Signed out because the keyring could not be read: reads it again.
     QCoro::Task<void> askKeyringAgain();
+    // The user last confirmed, kept across restarts; cleared with the sign-in.
+    void rememberUser(const std::optional<UserInfo>& user);
+    static std::optional<UserInfo> rememberedUser();
+    void checkAgainLater();
 
     bool m_isAuthenticated = false;
+    // The service has confirmed the current token since it was last out of reach.
+    bool m_confirmed = false;
+    RetrySchedule m_retries;
+    QTimer m_retryTimer;
 };

@@ -143,19 +143,23 @@ QCoro::Task<void> CaptureLibrary::copy(CaptureItem item) {
 }
 
 QCoro::Task<void> CaptureLibrary::saveAs(CaptureItem item) {
-    const QString failed = QStringLiteral("Failed to save capture");
     // The service's name is only a suggestion; sanitised, it cannot point the dialog elsewhere.
     const QString suggestedName = CaptureCache::sanitized(item.filename);
-    const std::optional<QString> cached = co_await localCopy(std::move(item), failed);
-    if (!cached) {
-        co_return;
+    const std::optional<QString> cached =
+        co_await localCopy(std::move(item), QStringLiteral("Failed to save capture"));
+    if (cached) {
+        co_await saveFileAs(*cached, suggestedName);
     }
+}
+
+QCoro::Task<void> CaptureLibrary::saveFileAs(QString path, QString suggestedName) {
     const std::optional<QString> destination =
         co_await Platform::get<FileDialogs>().chooseSaveLocation(suggestedName);
     if (!destination) {
         co_return;
     }
     // A file the user chose to replace stays as it was unless the copy is complete.
-    setStatus(LocalFile::copyAtomically(*cached, *destination) ? QStringLiteral("Saved capture")
-                                                               : failed);
+    setStatus(LocalFile::copyAtomically(path, *destination)
+                  ? QStringLiteral("Saved capture")
+                  : QStringLiteral("Failed to save capture"));
 }

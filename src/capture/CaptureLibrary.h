@@ -31,6 +31,8 @@ public:
     QCoro::Task<void> openPreview(CaptureItem item);
     QCoro::Task<void> copy(CaptureItem item);
     QCoro::Task<void> saveAs(CaptureItem item);
+    // Copies a local capture file to where the user chooses.
+    static QCoro::Task<void> saveFileAs(QString path, QString suggestedName);
 
     // Whether a local file is a picture or a movie: by its name, and its content is not
     // recognisably something else.

@@ -17,6 +17,11 @@ namespace {
 
 const QString kRecordSuffix = QStringLiteral(".json");
 
+// Our entries are named by a UUID and nothing else.
+bool isEntryName(const QString& name) {
+    return QUuid::fromString(name).toString(QUuid::WithoutBraces) == name;
+}
+
 QString extensionFor(const QString& captureType) {
     return captureType == CaptureUploader::kRecording ? QStringLiteral("mp4")
                                                       : QStringLiteral("png");
@@ -33,6 +38,7 @@ QJsonObject toJson(const CaptureOutbox::Item& item) {
                        {QStringLiteral("mimeType"), item.mimeType},
                        {QStringLiteral("takenAt"), item.takenAt.toString(Qt::ISODateWithMs)},
                        {QStringLiteral("wantsShareLink"), item.wantsShareLink},
+                       {QStringLiteral("mayHaveArrived"), item.mayHaveArrived},
                        {QStringLiteral("failure"), item.failure},
                        {QStringLiteral("stopped"), item.stopped}};
     if (item.uploadedId) {
@@ -54,12 +60,36 @@ QString CaptureOutbox::recordPath(const QString& id) const {
     return m_directory + QLatin1Char('/') + id + kRecordSuffix;
 }
 
+QString CaptureOutbox::incomingPath(const QString& extension) const {
+    const QString folder = m_directory + QStringLiteral("/incoming");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+           QLatin1Char('.') + extension;
+}
+
+void CaptureOutbox::adoptLeftovers(bool wantsShareLink) {
+    const QDir folder(m_directory + QStringLiteral("/incoming"));
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files)) {
+        const bool capture =
+            isEntryName(file.completeBaseName()) &&
+            (file.suffix() == QLatin1String("png") || file.suffix() == QLatin1String("mp4"));
+        // Anything else there is a step of a take (a whole screen to select an area from).
+        if (!capture || file.size() == 0) {
+            QFile::remove(file.filePath());
+            continue;
+        }
+        const QString type = file.suffix() == QLatin1String("mp4") ? CaptureUploader::kRecording
+                                                                   : CaptureUploader::kScreenshot;
+        addFile(file.filePath(), type, wantsShareLink, file.lastModified());
+    }
+}
+
 CaptureOutbox::Added CaptureOutbox::add(
     const QString& captureType, bool wantsShareLink, const QDateTime& takenAt,
     const std::function<bool(const QString& destination)>& place, const QString& whereItStays) {
     Added added;
     if (!QDir().mkpath(m_directory)) {
-        added.error = QStringLiteral("cannot create %1").arg(m_directory);
+        added.error = QStringLiteral("cannot create %1").arg(m_directory) + whereItStays;
         return added;
     }
     Item item;
@@ -158,6 +188,7 @@ std::optional<CaptureOutbox::Item> CaptureOutbox::readEntry(const QString& id,
     if (json.contains(QStringLiteral("uploadedId"))) {
         item.uploadedId = json.value(QStringLiteral("uploadedId")).toString();
     }
+    item.mayHaveArrived = json.value(QStringLiteral("mayHaveArrived")).toBool();
     item.failure = json.value(QStringLiteral("failure")).toString();
     item.stopped = json.value(QStringLiteral("stopped")).toBool();
     return item;
@@ -171,7 +202,7 @@ QList<CaptureOutbox::Item> CaptureOutbox::items() const {
     for (const QFileInfo& file :
          folder.entryInfoList({QStringLiteral("*.png"), QStringLiteral("*.mp4")}, QDir::Files)) {
         const QString id = file.completeBaseName();
-        if (QUuid::fromString(id).isNull()) {
+        if (!isEntryName(id)) {
             continue;  // not ours
         }
         seen.append(id);
@@ -182,7 +213,7 @@ QList<CaptureOutbox::Item> CaptureOutbox::items() const {
     for (const QFileInfo& record :
          folder.entryInfoList({QLatin1Char('*') + kRecordSuffix}, QDir::Files)) {
         const QString id = record.completeBaseName();
-        if (!seen.contains(id) && !QUuid::fromString(id).isNull()) {
+        if (!seen.contains(id) && isEntryName(id)) {
             QFile::remove(record.filePath());
         }
     }

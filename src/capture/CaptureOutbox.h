@@ -24,6 +24,9 @@ public:
         bool wantsShareLink = true;
         // Set once the service has stored it (a failed share link is retried on its own).
         std::optional<QString> uploadedId;
+        // An upload was sent without a clear answer: the service may have stored it, so the next
+        // try looks for it among the recent captures before sending it again.
+        bool mayHaveArrived = false;
         // Why the last try failed; empty before any.
         QString failure;
         // A refusal the service will repeat (a file too large): no more automatic tries.
@@ -42,6 +45,13 @@ public:
     explicit CaptureOutbox(QString directory);
 
     const QString& directory() const { return m_directory; }
+
+    // Where a capture is written while it is being taken: a fresh name in a folder of the
+    // outbox, so that it is moved in by a rename and a take cut short by a crash is found.
+    QString incomingPath(const QString& extension) const;
+    // Takes in what takes cut short left behind (a fragmented movie plays up to its last
+    // fragment); empty files go. Only while nothing is being taken.
+    void adoptLeftovers(bool wantsShareLink);
 
     // Moves the capture file in.
     Added addFile(const QString& path, const QString& captureType, bool wantsShareLink,

@@ -12,11 +12,16 @@ CaptureService& CaptureService::shared() {
 CaptureService::CaptureService() : m_library(CaptureCache::defaultDirectory()) {
     connect(&m_recording, &ScreenRecording::isRecordingChanged, this,
             &CaptureService::isRecordingChanged);
+    connect(&m_uploader, &CaptureUploader::waitingChanged, this,
+            &CaptureService::waitingCapturesChanged);
 }
 
 QCoro::Task<void> CaptureService::finishBeforeQuit() {
     using namespace std::chrono_literals;
-    co_await m_recording.finish();
+    const bool finished = co_await m_recording.finish();
+    if (finished && m_recording.path()) {
+        m_uploader.keepFile(*m_recording.path(), CaptureUploader::kRecording);
+    }
     // Long enough for a screenshot to arrive, short enough that quitting still feels immediate.
     constexpr auto kUploadGrace = 5s;
     constexpr auto kStep = 50ms;

@@ -26,8 +26,8 @@ class CaptureService : public QObject {
 public:
     static CaptureService& shared();
 
-    // An area to the clipboard, then uploaded; the whole desktop or one window to a temporary
-    // file, then uploaded.
+    // An area to the clipboard, the whole desktop or one window to a file; each is kept in the
+    // outbox, then uploaded.
     QCoro::Task<void> captureScreenshot() { return m_screenshots.captureArea(); }
     QCoro::Task<void> captureFullScreen() { return m_screenshots.captureFullScreen(); }
     QCoro::Task<void> captureWindow() { return m_screenshots.captureWindow(); }
@@ -36,13 +36,29 @@ public:
         return m_uploader.uploadFile(std::move(path), std::move(captureType));
     }
 
+    // The captures kept until the service has them (see CaptureUploader).
+    const QList<CaptureOutbox::Item>& waitingCaptures() const { return m_uploader.waiting(); }
+    CaptureUploader::Stage stageOf(const CaptureOutbox::Item& item) const {
+        return m_uploader.stageOf(item);
+    }
+    // At start: sends what an earlier run left waiting.
+    QCoro::Task<void> resumeUploads() { return m_uploader.resume(); }
+    QCoro::Task<void> retryUpload(QString id) { return m_uploader.retryNow(std::move(id)); }
+    // After a sign-in: what waited for one.
+    QCoro::Task<void> sendWaiting() { return m_uploader.sendWaiting(); }
+    void discardWaiting(const QString& id) { m_uploader.discard(id); }
+    QCoro::Task<void> saveWaitingAs(CaptureOutbox::Item item) {
+        return CaptureLibrary::saveFileAs(item.path, item.uploadName);
+    }
+    CaptureUploader& uploader() { return m_uploader; }
+
     bool isRecording() const { return m_recording.isRecording(); }
     QCoro::Task<void> startRecording() { return m_recording.start(); }
     QCoro::Task<void> stopRecording() { return m_recording.stop(); }
     const std::optional<QString>& recordingPath() const { return m_recording.path(); }
 
-    // Before the program quits: a recording is stopped and its movie closed and kept, unsent;
-    // uploads under way get a few seconds to arrive.
+    // Before the program quits: a recording is stopped and its movie closed and kept in the
+    // outbox, unsent; uploads under way get a few seconds to arrive.
     QCoro::Task<void> finishBeforeQuit();
 
     QCoro::Task<void> loadRecentCaptures(int limit) { return m_library.loadRecent(limit); }
@@ -62,11 +78,12 @@ public:
 
 Q_SIGNALS:
     void isRecordingChanged();
+    void waitingCapturesChanged();
 
 private:
     CaptureService();
 
-    CaptureUploader m_uploader;
+    CaptureUploader m_uploader{CaptureOutbox::defaultDirectory()};
     ScreenshotCapture m_screenshots{m_uploader};
     ScreenRecording m_recording{m_uploader};
     CaptureLibrary m_library;

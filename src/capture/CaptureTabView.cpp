@@ -18,6 +18,7 @@
 #include "capture/CaptureListModel.h"
 #include "capture/CaptureListRow.h"
 #include "capture/CaptureService.h"
+#include "capture/WaitingCapturesView.h"
 #include "core/AppState.h"
 #include "ui/Icons.h"
 #include "ui/PageKit.h"
@@ -81,6 +82,8 @@ CaptureTabView::CaptureTabView(QWidget* parent) : QWidget(parent) {
     buildQuickActions();
     layout->addWidget(m_quickActions);
     layout->addWidget(PageKit::divider(this));
+    // Captures not yet on the service come first.
+    layout->addWidget(new WaitingCapturesView(this));
     layout->addWidget(buildHeaderRow());
     layout->addWidget(PageKit::divider(this));
     buildContent();
@@ -161,11 +164,8 @@ QWidget* CaptureTabView::buildHeaderRow() {
     row->setContentsMargins(14, 9, 14, 9);
     row->setSpacing(8);
 
-    QLabel* title = PageKit::secondaryLabel(QStringLiteral("RECENT CAPTURES"),
-                                            QStringLiteral("recentCapturesTitle"), header);
-    QFont titleFont = Typography::font(TextStyle::caption2);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    QLabel* title = PageKit::sectionTitle(QStringLiteral("RECENT CAPTURES"),
+                                          QStringLiteral("recentCapturesTitle"), header);
     row->addWidget(title);
     row->addStretch(1);
 

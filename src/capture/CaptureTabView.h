@@ -16,8 +16,9 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 
-// The capture page: four capture buttons, then the recent captures as a grid of cards when the
-// content area is at least 760 wide, else as a compact list. All work goes to CaptureService.
+// The capture page: four capture buttons, the captures waiting to upload, then the recent
+// captures as a grid of cards when the content area is at least 760 wide, else as a compact list.
+// All work goes to CaptureService.
 class CaptureTabView : public QWidget {
     Q_OBJECT
 

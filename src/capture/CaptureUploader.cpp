@@ -1,28 +1,58 @@
 #include "capture/CaptureUploader.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QUuid>
+
+#include <QCoroSignal>
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
+#include "core/JsonDecoding.h"
+#include "core/LocalFile.h"
 #include "core/Preferences.h"
-#include "core/ServiceRequest.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 
 namespace {
 
-const QString kUploadFailed = QStringLiteral("Upload failed");
+const QString kKeptForLater = QStringLiteral(
+    "Upload failed — the capture is kept and will upload when Quillnest is reachable");
+
+// How many of the newest captures are looked through for one whose answer was lost.
+constexpr int kArrivalLookback = 50;
 
 void setStatus(const QString& message) {
     AppState::shared().setStatusMessage(message);
 }
 
+QString uploadedText(const QString& captureType) {
+    QString text = captureType;
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+    }
+    return text + QStringLiteral(" uploaded!");
+}
+
 }  // namespace
+
+CaptureUploader::CaptureUploader(const QString& outboxDirectory, QObject* parent)
+    : QObject(parent), m_outbox(outboxDirectory) {
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this,
+            [this] { QCoro::connect(sendWaiting(), this, [] {}); });
+    // The service is back: what waits goes now rather than at the next timer.
+    connect(&ApiClient::shared(), &ApiClient::serviceReachableChanged, this, [this] {
+        if (ApiClient::shared().isServiceReachable() && !m_waiting.isEmpty()) {
+            QCoro::connect(sendWaiting(), this, [] {});
+        }
+    });
+    refresh();
+}
+
+bool CaptureUploader::isAutoShareEnabled() {
+    return Preferences::shared().autoShareLink();
+}
 
 QCoro::Task<void> CaptureUploader::uploadFromClipboard() {
     const QByteArray png = Platform::get<Pasteboard>().pngData();
@@ -30,96 +60,282 @@ QCoro::Task<void> CaptureUploader::uploadFromClipboard() {
         co_return;
     }
     setStatus(QStringLiteral("Uploading screenshot..."));
-    co_await uploadCapture(png,
-                           QStringLiteral("screenshot_") + dateString() + QStringLiteral(".png"),
-                           QStringLiteral("image/png"), kScreenshot);
+    co_await keepAndSend(m_outbox.addBytes(png, kScreenshot, isAutoShareEnabled()));
 }
 
+namespace {
+
+// A take that wrote nothing is no capture: its empty file goes.
+bool isCaptureFile(const QString& path) {
+    const QFileInfo file(path);
+    if (file.isFile() && file.size() == 0) {
+        QFile::remove(path);
+    }
+    return file.isFile() && file.size() > 0;
+}
+
+}  // namespace
+
 QCoro::Task<void> CaptureUploader::uploadFile(QString path, QString captureType) {
-    if (!QFileInfo::exists(path)) {
+    if (!isCaptureFile(path)) {
         co_return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setStatus(kUploadFailed);
-        co_return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setStatus(kUploadFailed);
-        co_return;
-    }
-    file.close();
     if (captureType == kScreenshot) {
-        const QImage image = QImage::fromData(bytes);
+        const QImage image(path);
         if (!image.isNull()) {
             Platform::get<Pasteboard>().writeImage(image);
         }
     }
-    const QString mimeType =
-        captureType == kRecording ? QStringLiteral("video/mp4") : QStringLiteral("image/png");
-    const bool accepted =
-        co_await uploadCapture(bytes, uploadFileName(captureType), mimeType, captureType);
-    if (accepted) {
-        QFile::remove(path);
+    co_await keepAndSend(m_outbox.addFile(path, captureType, isAutoShareEnabled()));
+}
+
+void CaptureUploader::keepFile(const QString& path, const QString& captureType) {
+    if (!isCaptureFile(path)) {
+        return;
+    }
+    const CaptureOutbox::Added added = m_outbox.addFile(path, captureType, isAutoShareEnabled());
+    if (!added.item) {
+        setStatus(QStringLiteral("Upload failed: ") + added.error);
+    }
+    refresh();
+}
+
+QCoro::Task<void> CaptureUploader::keepAndSend(CaptureOutbox::Added added) {
+    if (!added.item) {
+        setStatus(QStringLiteral("Upload failed: ") + added.error);
+        co_return;
+    }
+    refresh();
+    m_tellFailure = true;
+    co_await sendWaiting();
+}
+
+QCoro::Task<void> CaptureUploader::resume() {
+    m_outbox.adoptLeftovers(isAutoShareEnabled());
+    refresh();
+    co_await sendWaiting();
+}
+
+QCoro::Task<void> CaptureUploader::retryNow(QString id) {
+    std::optional<CaptureOutbox::Item> item = m_outbox.item(id);
+    if (!item) {
+        co_return;
+    }
+    item->stopped = false;
+    m_outbox.update(*item);
+    refresh();
+    m_tellFailure = true;
+    co_await sendWaiting();
+}
+
+void CaptureUploader::discard(const QString& id) {
+    if (m_current == id) {
+        return;  // being sent; the page offers no delete while it is
+    }
+    m_outbox.remove(id);
+    refresh();
+}
+
+CaptureUploader::Stage CaptureUploader::stageOf(const CaptureOutbox::Item& item) const {
+    if (m_current == item.id) {
+        return Stage::uploading;
+    }
+    return item.failure.isEmpty() ? Stage::waiting : Stage::failed;
+}
+
+void CaptureUploader::refresh() {
+    m_waiting = m_outbox.items();
+    Q_EMIT waitingChanged();
+}
+
+QCoro::Task<void> CaptureUploader::sendWaiting() {
+    const quint64 ticket = ++m_passesAsked;
+    while (m_passRunning) {
+        co_await qCoro(this, &CaptureUploader::passEnded);
+    }
+    // A pass that began after this one was asked for has done its work.
+    if (m_passesDone >= ticket) {
+        co_return;
+    }
+    m_passRunning = true;
+    const quint64 covered = m_passesAsked;
+    co_await runPass();
+    m_passesDone = covered;
+    m_passRunning = false;
+    Q_EMIT passEnded();
+}
+
+QCoro::Task<void> CaptureUploader::runPass() {
+    const bool tellFailure = std::exchange(m_tellFailure, false);
+    m_retryTimer.stop();
+    QStringList refused;
+    QStringList sentTypes;
+    std::optional<Outcome> stoppedBy;
+    for (;;) {
+        refresh();
+        std::optional<CaptureOutbox::Item> next;
+        for (const CaptureOutbox::Item& item : m_waiting) {
+            if (!item.stopped) {
+                next = item;
+                break;
+            }
+        }
+        if (!next) {
+            break;
+        }
+        m_current = next->id;
+        Q_EMIT waitingChanged();
+        const Outcome outcome = co_await send(*next);
+        m_current.reset();
+        if (outcome == Outcome::sent) {
+            sentTypes.append(next->captureType);
+            m_schedule.reset();
+            continue;
+        }
+        std::optional<CaptureOutbox::Item> kept = m_outbox.item(next->id);
+        if (outcome == Outcome::refused) {
+            refused.append(kept ? kept->failure : QString());
+            continue;
+        }
+        stoppedBy = outcome;
+        break;
+    }
+    refresh();
+    if (stoppedBy == Outcome::later) {
+        m_retryTimer.start(m_schedule.next());
+    }
+    // One line for the whole pass: the captures sent, else why they were not.
+    if (sentTypes.size() == 1) {
+        setStatus(uploadedText(sentTypes.first()));
+    } else if (sentTypes.size() > 1) {
+        setStatus(QStringLiteral("%1 captures uploaded").arg(sentTypes.size()));
+    } else if (tellFailure && !refused.isEmpty()) {
+        setStatus(QStringLiteral("Upload failed: ") + refused.last());
+    } else if (tellFailure && stoppedBy == Outcome::later) {
+        setStatus(kKeptForLater);
+    } else if (tellFailure && stoppedBy == Outcome::needsSignIn) {
+        setStatus(QStringLiteral("Upload failed: Sign in to upload"));
     }
 }
 
-QCoro::Task<bool> CaptureUploader::uploadCapture(QByteArray bytes, QString filename,
-                                                 QString mimeType, QString captureType) {
-    ++m_running;
-    const bool accepted = co_await sendCapture(std::move(bytes), std::move(filename),
-                                               std::move(mimeType), std::move(captureType));
-    --m_running;
-    co_return accepted;
+QCoro::Task<CaptureUploader::Outcome> CaptureUploader::send(CaptureOutbox::Item item) {
+    if (!item.uploadedId) {
+        std::optional<CaptureItem> arrived;
+        if (item.mayHaveArrived) {
+            try {
+                arrived = co_await findArrived(item);
+            } catch (const ApiFailure& failure) {
+                co_return failed(item, failure);
+            }
+        }
+        if (!arrived) {
+            const LocalFile::Read read = LocalFile::readWhole(item.path);
+            if (!read.ok) {
+                item.failure = QStringLiteral("Cannot read the capture: ") + read.error;
+                item.stopped = true;
+                m_outbox.update(item);
+                co_return Outcome::refused;
+            }
+            // From here until a clear answer the service may get it.
+            item.mayHaveArrived = true;
+            m_outbox.update(item);
+            ApiClient::FormFields fields;
+            fields.append({QStringLiteral("captureType"), item.captureType});
+            try {
+                ApiResponse<CaptureItem> response =
+                    co_await ApiClient::shared().upload<CaptureItem>(
+                        QStringLiteral("/captures/upload"), read.bytes, item.uploadName,
+                        item.mimeType, fields);
+                if (!response.data) {
+                    // Accepted without saying as what: there is nothing more to do with it.
+                    m_outbox.remove(item.id);
+                    co_return Outcome::sent;
+                }
+                arrived = std::move(response.data);
+            } catch (const ApiFailure& failure) {
+                co_return failed(item, failure);
+            }
+        }
+        const CaptureItem added = *arrived;
+        AppState::shared().editRecentCaptures([&](QList<CaptureItem>& list) {
+            list.removeIf([&](const CaptureItem& known) { return known.id == added.id; });
+            list.prepend(added);
+        });
+        item.uploadedId = arrived->id;
+        item.mayHaveArrived = false;
+        item.failure.clear();
+        m_outbox.update(item);
+    }
+    if (item.wantsShareLink) {
+        const QJsonObject body{{QStringLiteral("captureId"), *item.uploadedId}};
+        try {
+            co_await ApiClient::shared().post<ShareResponse>(QStringLiteral("/shares"), body);
+        } catch (const ApiFailure& failure) {
+            const Outcome outcome = failed(item, failure);
+            // A link the service refuses (the capture was deleted meanwhile) is not retried.
+            if (outcome != Outcome::refused) {
+                co_return outcome;
+            }
+        }
+    }
+    m_outbox.remove(item.id);
+    co_return Outcome::sent;
 }
 
-QCoro::Task<bool> CaptureUploader::sendCapture(QByteArray bytes, QString filename, QString mimeType,
-                                               QString captureType) {
-    ApiClient::FormFields fields;
-    fields.append({QStringLiteral("captureType"), captureType});
-    std::optional<ApiResponse<CaptureItem>> response = co_await ServiceRequest::attempt(
-        ApiClient::shared().upload<CaptureItem>(QStringLiteral("/captures/upload"),
-                                                std::move(bytes), filename, mimeType, fields),
-        kUploadFailed);
-    if (!response) {
-        co_return false;
+QCoro::Task<std::optional<CaptureItem>> CaptureUploader::findArrived(CaptureOutbox::Item item) {
+    const qint64 size = QFileInfo(item.path).size();
+    ApiResponse<QList<CaptureItem>> recent = co_await ApiClient::shared().get<QList<CaptureItem>>(
+        QStringLiteral("/captures?limit=") + QString::number(kArrivalLookback));
+    for (const CaptureItem& capture : recent.data.value_or(QList<CaptureItem>{})) {
+        if (capture.filename == item.uploadName && capture.sizeBytes == size &&
+            capture.captureType == item.captureType) {
+            co_return capture;
+        }
     }
-    if (!response->data) {
-        co_return true;
-    }
-    const CaptureItem item = std::move(*response->data);
-    AppState::shared().editRecentCaptures([&](QList<CaptureItem>& list) { list.prepend(item); });
-    if (isAutoShareEnabled()) {
-        co_await createShareLink(item.id);
-    }
-    QString done = captureType;
-    if (!done.isEmpty()) {
-        done[0] = done[0].toUpper();
-    }
-    setStatus(done + QStringLiteral(" uploaded!"));
-    co_return true;
+    co_return std::nullopt;
 }
 
-bool CaptureUploader::isAutoShareEnabled() {
-    return Preferences::shared().autoShareLink();
-}
-
-QCoro::Task<void> CaptureUploader::createShareLink(QString captureId) {
-    const QJsonObject body{{QStringLiteral("captureId"), captureId}};
-    // The upload has succeeded; a missing link is not worth a message.
-    co_await ServiceRequest::attempt(
-        ApiClient::shared().post<ShareResponse>(QStringLiteral("/shares"), body), std::nullopt);
+CaptureUploader::Outcome CaptureUploader::failed(CaptureOutbox::Item& item,
+                                                 const ApiFailure& failure) {
+    Outcome outcome = Outcome::later;
+    if (const auto* transport = dynamic_cast<const TransportError*>(&failure)) {
+        item.failure = transport->isTimeout() ? QStringLiteral("Quillnest did not answer in time")
+                                              : QStringLiteral("Quillnest cannot be reached");
+    } else if (const auto* refusal = dynamic_cast<const ApiClientError*>(&failure)) {
+        const int status = refusal->status();
+        if (!refusal->wasSent()) {
+            item.failure = QStringLiteral("The Quillnest address in the settings cannot be used");
+        } else if (status == 401) {
+            item.failure = QStringLiteral("Sign in to upload");
+            outcome = Outcome::needsSignIn;
+        } else if (status == 408 || status == 429) {
+            item.failure = QStringLiteral("Quillnest is busy (HTTP %1)").arg(status);
+        } else if (status >= 500) {
+            item.failure = QStringLiteral("Quillnest answered with an error (HTTP %1)").arg(status);
+        } else if (status == 413) {
+            item.failure = QStringLiteral("File too large");
+            outcome = Outcome::refused;
+        } else if (status >= 400) {
+            item.failure = QStringLiteral("Quillnest refused the capture (HTTP %1)").arg(status);
+            outcome = Outcome::refused;
+        } else {
+            item.failure =
+                QStringLiteral("Quillnest's answer could not be read (HTTP %1)").arg(status);
+        }
+    } else {
+        item.failure = QStringLiteral("Quillnest's answer could not be read");
+    }
+    // A clear refusal means the service did not keep it.
+    if (outcome == Outcome::refused || outcome == Outcome::needsSignIn) {
+        item.mayHaveArrived = false;
+    }
+    item.stopped = outcome == Outcome::refused && !item.uploadedId;
+    m_outbox.update(item);
+    return outcome;
 }
 
 QString CaptureUploader::dateString(const QDateTime& at) {
     return at.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-}
-
-QString CaptureUploader::temporaryCapturePath(const QString& extension) {
-    return QDir::tempPath() + QStringLiteral("/quillnest_") +
-           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') +
-           extension;
 }
 
 QString CaptureUploader::uploadFileName(const QString& captureType, const QDateTime& takenAt) {

@@ -1,49 +1,104 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <QCoroTask>
 
-// The one place that uploads a capture file and creates its share link (when the preference
-// allows): the new capture goes to the front of the recent list and the status says so. Never
-// throws; every failure becomes "Upload failed".
-class CaptureUploader {
+#include "capture/CaptureOutbox.h"
+#include "core/ApiFailure.h"
+#include "core/RetrySchedule.h"
+#include "core/WireRecords.h"
+
+// The one way a capture reaches the service: it goes into the outbox first, then the waiting
+// captures are sent one at a time in the order taken, each with its share link when one is
+// wanted, and leave the outbox only once the service has them. What could not be sent is tried
+// again: after a growing wait, as soon as the service answers again, at start and after a
+// sign-in. Never throws; the status says how it went.
+class CaptureUploader : public QObject {
+    Q_OBJECT
+
 public:
     static inline const QString kScreenshot = QStringLiteral("screenshot");
     static inline const QString kRecording = QStringLiteral("recording");
 
-    // Uploads the PNG on the clipboard; nothing when there is none.
+    // What a capture in the outbox is doing.
+    enum class Stage { waiting, uploading, failed };
+
+    explicit CaptureUploader(const QString& outboxDirectory, QObject* parent = nullptr);
+
+    CaptureOutbox& outbox() { return m_outbox; }
+
+    // Keeps the PNG on the clipboard and sends it; nothing when there is none.
     QCoro::Task<void> uploadFromClipboard();
-    // Uploads a capture file and removes it once the service has accepted it. A missing file
-    // does nothing (a cancelled window capture ends this way). A screenshot is also put on the
-    // clipboard.
+    // Keeps a capture file (moved into the outbox) and sends it. A missing file does nothing (a
+    // cancelled window capture ends this way). A screenshot is also put on the clipboard.
     QCoro::Task<void> uploadFile(QString path, QString captureType);
+    // Keeps a capture file to be sent later (the program is quitting).
+    void keepFile(const QString& path, const QString& captureType);
+
+    // Sends what waits; ends once this pass is over (everything sent, or the service cannot
+    // take more now). Passes asked for while one runs are joined into the next one.
+    QCoro::Task<void> sendWaiting();
+    // At start: takes in what an interrupted take left behind, then sends what waits.
+    QCoro::Task<void> resume();
+    // Sends this capture now, even one the service refused before.
+    QCoro::Task<void> retryNow(QString id);
+    // Removes a capture from the outbox without sending it.
+    void discard(const QString& id);
+
+    // The captures waiting, the oldest first, as last read.
+    const QList<CaptureOutbox::Item>& waiting() const { return m_waiting; }
+    Stage stageOf(const CaptureOutbox::Item& item) const;
 
     // Whether an upload is under way.
-    bool isUploading() const { return m_running > 0; }
+    bool isUploading() const { return m_current.has_value(); }
 
     // Absent preference: on.
     static bool isAutoShareEnabled();
-    // Any failure is ignored: the link is a convenience, the upload already succeeded.
-    QCoro::Task<void> createShareLink(QString captureId);
 
-    // The local date and time (now, or `at`) as "yyyy-MM-dd_HH-mm-ss".
+    // The local date and time as "yyyy-MM-dd_HH-mm-ss".
     static QString dateString(const QDateTime& at = QDateTime::currentDateTime());
-    // Temporary folder + "quillnest_" + upper-case UUID + "." + extension.
-    static QString temporaryCapturePath(const QString& extension);
-    // The name a file capture is uploaded under: type + "_" + date + ".mp4" or ".png", the date
-    // being now or when it was taken.
+    // The name a capture is uploaded under: type + "_" + date + ".mp4" or ".png", the date
+    // being when it was taken.
     static QString uploadFileName(const QString& captureType,
                                   const QDateTime& takenAt = QDateTime::currentDateTime());
 
-private:
-    // Whether the service accepted the capture.
-    QCoro::Task<bool> uploadCapture(QByteArray bytes, QString filename, QString mimeType,
-                                    QString captureType);
-    QCoro::Task<bool> sendCapture(QByteArray bytes, QString filename, QString mimeType,
-                                  QString captureType);
+    // Tests shorten the waits between automatic tries.
+    void setRetryDelays(RetrySchedule::Delays delays) { m_schedule.setDelays(std::move(delays)); }
 
-    int m_running = 0;
+Q_SIGNALS:
+    // The waiting captures or what one of them is doing changed.
+    void waitingChanged();
+    void passEnded();
+
+private:
+    enum class Outcome { sent, refused, later, needsSignIn };
+
+    QCoro::Task<void> keepAndSend(CaptureOutbox::Added added);
+    QCoro::Task<void> runPass();
+    QCoro::Task<Outcome> send(CaptureOutbox::Item item);
+    // The capture the service already has under this take's name and size, if any.
+    QCoro::Task<std::optional<CaptureItem>> findArrived(CaptureOutbox::Item item);
+    // What a failed request means for the capture; its reason is kept with it.
+    Outcome failed(CaptureOutbox::Item& item, const ApiFailure& failure);
+    void refresh();
+    void announce(const QString& message);
+
+    CaptureOutbox m_outbox;
+    QList<CaptureOutbox::Item> m_waiting;
+    std::optional<QString> m_current;
+    RetrySchedule m_schedule;
+    QTimer m_retryTimer;
+    bool m_passRunning = false;
+    quint64 m_passesAsked = 0;
+    quint64 m_passesDone = 0;
+    // The user acted (a new capture, a retry): a failure of the next pass is told.
+    bool m_tellFailure = false;
 };

@@ -47,7 +47,7 @@ QCoro::Task<void> ScreenRecording::start() {
         co_return;
     }
     ScreenRecorder& screenRecorder = recorder();
-    m_path = CaptureUploader::temporaryCapturePath(QStringLiteral("mp4"));
+    m_path = m_uploader.outbox().incomingPath(QStringLiteral("mp4"));
     setState(State::starting);
     screenRecorder.start(*m_path);
     // The recorder answers every start with exactly one queued report.
@@ -115,9 +115,12 @@ void ScreenRecording::onRecorderFailed(const QString& description) {
             break;
         case State::starting:
         case State::recording:
-            // A recording that broke off keeps its movie in the temporary folder.
+            // What was recorded before it broke off is kept, to be sent like any recording.
             setState(State::idle);
             setStatus(QStringLiteral("Recording failed: ") + description);
+            if (m_path) {
+                m_uploader.uploadFile(*m_path, CaptureUploader::kRecording);  // never throws
+            }
             break;
     }
     Q_EMIT recorderReported();

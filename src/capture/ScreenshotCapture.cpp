@@ -1,5 +1,7 @@
 #include "capture/ScreenshotCapture.h"
 
+#include <QFile>
+
 #include "capture/CaptureUploader.h"
 #include "core/AppState.h"
 #include "platform/Platform.h"
@@ -37,8 +39,11 @@ QCoro::Task<void> ScreenshotCapture::captureWindow() {
 }
 
 QCoro::Task<void> ScreenshotCapture::capture(Screenshots::Kind kind) {
-    QString path = CaptureUploader::temporaryCapturePath(QStringLiteral("png"));
+    QString path = m_uploader.outbox().incomingPath(QStringLiteral("png"));
     const Screenshots::Result result = co_await Platform::get<Screenshots>().take(kind, path);
+    if (result.outcome != Screenshots::Result::Outcome::file) {
+        QFile::remove(path);  // whatever a cancelled or failed take left
+    }
     switch (result.outcome) {
         case Screenshots::Result::Outcome::file:
             co_await m_uploader.uploadFile(std::move(path), CaptureUploader::kScreenshot);

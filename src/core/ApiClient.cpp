@@ -32,7 +32,6 @@ bool mayCarryToken(const QUrl& url) {
     return url.scheme() == QLatin1String("https") || isLoopbackHost(url.host());
 }
 
-// Errors Qt raises for an HTTP answer with an error status, as opposed to a failed transfer.
 // A request body read straight from its pieces; Qt streams it without joining them.
 class PiecesDevice : public QIODevice {
 public:
@@ -78,9 +77,12 @@ private:
     qint64 m_offset = 0;
 };
 
+// Errors Qt raises for an HTTP answer with an error status, as opposed to a failed transfer
+// (Qt files a 400 under its protocol errors).
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
     const int code = static_cast<int>(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 }  // namespace
@@ -146,9 +148,18 @@ QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, B
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() ||
         (reply->error() != QNetworkReply::NoError && !isHttpStatusError(reply->error()))) {
+        setServiceReachable(false);
         throw TransportError(reply->error(), reply->errorString());
     }
+    setServiceReachable(status.toInt() < 500);
     co_return Reply{status.toInt(), reply->readAll()};
+}
+
+void ApiClient::setServiceReachable(bool reachable) {
+    if (reachable != m_serviceReachable) {
+        m_serviceReachable = reachable;
+        Q_EMIT serviceReachableChanged();
+    }
 }
 
 void ApiClient::requireStatus(const Reply& reply, Accepts accepted) {

@@ -23,6 +23,8 @@ class QNetworkAccessManager;
 // (refused before sending, or a status the operation does not accept) and DecodingError.
 class ApiClient : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isServiceReachable READ isServiceReachable NOTIFY serviceReachableChanged)
+
 public:
     using FormFields = QList<QPair<QString, QString>>;
 
@@ -94,6 +96,14 @@ public:
 
     QNetworkAccessManager& network() { return *m_network; }
 
+    // Whether the last request reached the service: false after no answer at all or a 5xx
+    // (the service or its gateway is down), true again at the next other answer. True until a
+    // request has said otherwise.
+    bool isServiceReachable() const { return m_serviceReachable; }
+
+Q_SIGNALS:
+    void serviceReachableChanged();
+
 private:
     // Statuses an operation accepts: GET and DELETE 200 only; POST, PUT and uploads 200 or 201.
     enum class Accepts { only200, created };
@@ -112,4 +122,7 @@ private:
     QNetworkAccessManager* m_network;
     const ApiSession* m_session = nullptr;
     std::chrono::milliseconds m_transferTimeout = kDefaultTransferTimeout;
+    bool m_serviceReachable = true;
+
+    void setServiceReachable(bool reachable);
 };

@@ -67,6 +67,12 @@ void Preferences::setValue(const QString& key, const QVariant& value) {
     Q_EMIT changed(key, value);
 }
 
+void Preferences::remove(const QString& key) {
+    settings_.remove(key);
+    settings_.sync();
+    Q_EMIT changed(key, QVariant());
+}
+
 bool Preferences::booleanOr(const QString& key, bool whenAbsent) const {
     return contains(key) ? boolean(key) : whenAbsent;
 }

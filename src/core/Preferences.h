@@ -28,6 +28,8 @@ public:
     static inline const QString themeAccentKey = QStringLiteral("themeAccent");
     // The origin (scheme, host, port) of the API the stored session token was obtained from.
     static inline const QString sessionOriginKey = QStringLiteral("sessionOrigin");
+    // The signed-in user as the service last confirmed it (JSON), shown while it cannot be asked.
+    static inline const QString lastUserKey = QStringLiteral("lastUser");
 
     // Built-in values used when a key is absent.
     static inline const QString defaultApiBaseURL = QStringLiteral("https://api.quillnest.app");
@@ -49,6 +51,8 @@ public:
 
     // Writes the value to disk at once and emits `changed`, also when the value is unchanged.
     void setValue(const QString& key, const QVariant& value);
+    // Removes the key, on disk at once, and emits `changed` with an invalid value.
+    void remove(const QString& key);
 
     // One reader per key, each with that key's rule for an absent value.
     QString apiBaseURL() const;       // the stored text, else the built-in API address

@@ -23,6 +23,9 @@ public:
     virtual void show(const QIcon& icon, const QString& toolTip,
                       const QList<QAction*>& actions) = 0;
 
+    // Changes the text shown when the pointer rests on the icon.
+    virtual void setToolTip(const QString& toolTip) = 0;
+
 Q_SIGNALS:
     // A left click (or activation from the keyboard) on the icon.
     void clicked();

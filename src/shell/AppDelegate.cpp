@@ -63,6 +63,7 @@ void AppDelegate::applicationDidFinishLaunching(bool openWindow) {
     m_preferenceEffects.applyClipboardSyncAtLaunch();
     createStatusItem();
     registerGlobalHotkeys();
+    m_services.resumeUploads();
     if (!openWindow) {
         return;
     }
@@ -97,9 +98,23 @@ void AppDelegate::createStatusItem() {
         }
         menu.append(m_actions.menuAction(name));
     }
-    m_statusItem->show(icon, TallyhandApp::kMainWindowTitle, menu);
+    m_statusItem->show(icon, statusToolTip(), menu);
     connect(m_statusItem, &StatusItem::clicked, this, &AppDelegate::showMainWindow,
             Qt::UniqueConnection);
+    if (!m_watchingUploads) {
+        m_watchingUploads = true;
+        m_services.watchWaitingUploads(this, [this] { m_statusItem->setToolTip(statusToolTip()); });
+    }
+}
+
+QString AppDelegate::statusToolTip() const {
+    const qsizetype waiting = m_services.waitingUploads();
+    if (waiting == 0) {
+        return TallyhandApp::kMainWindowTitle;
+    }
+    return TallyhandApp::kMainWindowTitle + QStringLiteral(" — ") +
+           (waiting == 1 ? QStringLiteral("1 capture waiting to upload")
+                         : QStringLiteral("%1 captures waiting to upload").arg(waiting));
 }
 
 void AppDelegate::registerGlobalHotkeys() {

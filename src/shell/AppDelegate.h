@@ -59,6 +59,8 @@ public:
 
 private:
     void createStatusItem();
+    // The program's name, and how many captures wait to be sent.
+    QString statusToolTip() const;
     void handleCustomURL(const QString& url);
     QCoro::Task<void> completeSignIn(QString token);
 
@@ -69,4 +71,5 @@ private:
     ProgramActions m_actions;
     PreferenceEffects m_preferenceEffects;
     GlobalShortcuts m_globalShortcuts;
+    bool m_watchingUploads = false;
 };

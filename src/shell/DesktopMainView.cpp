@@ -13,6 +13,7 @@
 #include "account/AuthService.h"
 #include "capture/CaptureService.h"
 #include "clipboard/ClipboardMonitor.h"
+#include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "core/Preferences.h"
 #include "files/FileService.h"
@@ -80,6 +81,8 @@ DesktopMainView::DesktopMainView(std::shared_ptr<SystemAppearance> systemAppeara
             &DesktopMainView::showSignInState);
     connect(&AppState::shared(), &AppState::statusMessageChanged, this,
             &DesktopMainView::showStatusMessage);
+    connect(&ApiClient::shared(), &ApiClient::serviceReachableChanged, this,
+            &DesktopMainView::followServiceReachability);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -87,6 +90,7 @@ DesktopMainView::DesktopMainView(std::shared_ptr<SystemAppearance> systemAppeara
                 }
             });
     showStatusMessage();
+    m_offline->setVisible(!ApiClient::shared().isServiceReachable());
     showSignInState();
 }
 
@@ -142,6 +146,14 @@ QWidget* DesktopMainView::buildTopBar() {
     m_pageTitle->setFont(titleFont);
     row->addWidget(m_pageTitle);
     row->addStretch(1);
+    m_offline = new ElidedLabel(bar);
+    m_offline->setObjectName(QStringLiteral("offlineLabel"));
+    m_offline->setFont(Typography::font(TextStyle::caption));
+    m_offline->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_offline->setFullText(
+        QStringLiteral("Offline — captures are kept and will upload when Quillnest is reachable"));
+    ThemeStyle::muted(m_offline);
+    row->addWidget(m_offline, 0);
     m_status = new ElidedLabel(bar);
     m_status->setObjectName(QStringLiteral("statusMessageLabel"));
     m_status->setFont(Typography::font(TextStyle::caption));
@@ -215,6 +227,23 @@ void DesktopMainView::showStatusMessage() {
     const QString message = AppState::shared().statusMessage().value_or(QString());
     m_status->setFullText(message);
     m_status->setVisible(!message.isEmpty());
+}
+
+void DesktopMainView::followServiceReachability() {
+    const bool reachable = ApiClient::shared().isServiceReachable();
+    m_offline->setVisible(!reachable);
+    if (!reachable || !showsWorkspace()) {
+        return;
+    }
+    // What failed to load while out of reach: the page on show as if the user came back to it
+    // (pages load their list when shown), the other lists as at sign-in. The failures said
+    // meanwhile are over.
+    AppState::shared().setStatusMessage(std::nullopt);
+    if (m_page) {
+        m_page->hide();
+        m_page->show();
+    }
+    QCoro::connect(preloadIfNeeded(), this, [] {});
 }
 
 void DesktopMainView::applyThemeMode(ThemeModeOption mode) {

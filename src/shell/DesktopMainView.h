@@ -60,6 +60,8 @@ private:
     void showPage();
     void removePage();
     void showStatusMessage();
+    // Out of reach: says so. Back: the lists are loaded again, without a click.
+    void followServiceReachability();
 
     std::shared_ptr<SystemAppearance> m_systemAppearance;
     QStackedLayout* m_stack = nullptr;
@@ -68,6 +70,7 @@ private:
     SidebarView* m_sidebar = nullptr;
     QLabel* m_pageTitle = nullptr;
     ElidedLabel* m_status = nullptr;
+    ElidedLabel* m_offline = nullptr;
     QVBoxLayout* m_pageArea = nullptr;
     QWidget* m_page = nullptr;
     DesktopPage m_selectedPage = DesktopPage::captures;

@@ -9,9 +9,13 @@ ShellServices ShellServices::fromSharedServices() {
     CaptureService& capture = CaptureService::shared();
     ClipboardMonitor& clipboard = ClipboardMonitor::shared();
     // The local copies of the user's captures go with the sign-out.
+    // The local copies of the user's captures go with the sign-out; captures that waited for a
+    // sign-in go with the next one.
     QObject::connect(&auth, &AuthService::isAuthenticatedChanged, &capture, [&auth, &capture] {
         if (!auth.isAuthenticated()) {
             capture.forgetLocalCopies();
+        } else {
+            capture.sendWaiting();
         }
     });
     // The services catch every failure themselves; their tasks run on without a waiter.
@@ -33,6 +37,13 @@ ShellServices ShellServices::fromSharedServices() {
                 QObject::connect(&capture, &CaptureService::isRecordingChanged, context,
                                  std::move(changed));
             },
+        .waitingUploads = [&capture] { return capture.waitingCaptures().size(); },
+        .watchWaitingUploads =
+            [&capture](QObject* context, std::function<void()> changed) {
+                QObject::connect(&capture, &CaptureService::waitingCapturesChanged, context,
+                                 std::move(changed));
+            },
+        .resumeUploads = [&capture] { capture.resumeUploads(); },
         .syncClipboard = [&clipboard] { clipboard.syncClipboard(); },
         .finishBeforeQuit = [&capture] { return capture.finishBeforeQuit(); },
         .startClipboardMonitoring = [&clipboard] { clipboard.startMonitoring(); },

@@ -22,6 +22,11 @@ struct ShellServices {
     std::function<void()> stopRecording;
     // Calls `changed` whenever a recording starts or ends, while `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> watchRecording;
+    // How many captures wait in the outbox to be sent, and when that changes.
+    std::function<qsizetype()> waitingUploads;
+    std::function<void(QObject* context, std::function<void()> changed)> watchWaitingUploads;
+    // At start: sends what an earlier run left waiting.
+    std::function<void()> resumeUploads;
     std::function<void()> syncClipboard;
     // Ends once work that must not be lost by quitting is done or put aside.
     std::function<QCoro::Task<void>()> finishBeforeQuit;

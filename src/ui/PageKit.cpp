@@ -111,6 +111,14 @@ QLabel* secondaryLabel(const QString& text, const QString& objectName, QWidget* 
     return label;
 }
 
+QLabel* sectionTitle(const QString& text, const QString& objectName, QWidget* parent) {
+    QLabel* label = secondaryLabel(text, objectName, parent);
+    QFont font = Typography::font(TextStyle::caption2);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
 QLabel* emptyLabel(const QString& text, const QString& objectName, QWidget* parent) {
     QLabel* label = secondaryLabel(text, objectName, parent);
     label->setAlignment(Qt::AlignCenter);

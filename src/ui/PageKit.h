@@ -51,6 +51,8 @@ void themedIcon(QAbstractButton* button, const QString& symbol, int size,
 
 // A secondary caption; `objectName` lets tests find it.
 QLabel* secondaryLabel(const QString& text, const QString& objectName, QWidget* parent);
+// The small upper-case heading over a section of a page.
+QLabel* sectionTitle(const QString& text, const QString& objectName, QWidget* parent);
 // The centred secondary text a page shows instead of an empty list.
 QLabel* emptyLabel(const QString& text, const QString& objectName, QWidget* parent);
 

@@ -34,6 +34,8 @@ namespace capture_testing {
 
 using testing_support::await;
 using testing_support::FakeServiceBackend;
+using testing_support::FormPart;
+using testing_support::RecordedRequest;
 using testing_support::ScriptedResponse;
 
 // Names parameterised cases after their `name` field.

@@ -53,6 +53,7 @@ TEST_F(CaptureOutboxTest, CapturesAreKeptInTheOrderTakenWithWhatTheirUploadNeeds
 
     CaptureOutbox::Item progressed = kept[1];
     progressed.uploadedId = QStringLiteral("c9");
+    progressed.mayHaveArrived = true;
     progressed.failure = QStringLiteral("File too large (limit 1 MB)");
     progressed.stopped = true;
     ASSERT_TRUE(outbox.update(progressed));
@@ -60,6 +61,7 @@ TEST_F(CaptureOutboxTest, CapturesAreKeptInTheOrderTakenWithWhatTheirUploadNeeds
         CaptureOutbox(outboxPath()).item(progressed.id);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->uploadedId, QStringLiteral("c9"));
+    EXPECT_TRUE(reread->mayHaveArrived);
     EXPECT_EQ(reread->failure, progressed.failure);
     EXPECT_TRUE(reread->stopped);
 
@@ -100,6 +102,24 @@ TEST_F(CaptureOutboxTest, WhatACrashLeftHalfWrittenIsCompletedOrDroppedAndNothin
     left.sort();
     expected.sort();
     EXPECT_EQ(left, expected);
+
+    // Takes cut short: a whole movie is taken in, an empty shot and the whole screen an area
+    // was being chosen from are not.
+    const QString movie = outbox.incomingPath(QStringLiteral("mp4"));
+    writeFile(movie, "fragments");
+    const QString emptyShot = outbox.incomingPath(QStringLiteral("png"));
+    writeFile(emptyShot, {});
+    writeFile(emptyShot + QStringLiteral(".screen.png"), pngBytes());
+    outbox.adoptLeftovers(false);
+    EXPECT_TRUE(QDir(QFileInfo(movie).path()).isEmpty());
+    const QList<CaptureOutbox::Item> adopted = outbox.items();
+    ASSERT_EQ(adopted.size(), 2);
+    const auto found = std::find_if(adopted.begin(), adopted.end(), [](const auto& item) {
+        return LocalFile::readWhole(item.path).bytes == "fragments";
+    });
+    ASSERT_NE(found, adopted.end());
+    EXPECT_EQ(found->captureType, CaptureUploader::kRecording);
+    EXPECT_FALSE(found->wantsShareLink);
 }
 
 TEST_F(CaptureOutboxTest, ACaptureThatCannotGoInStaysWhereItWasAndSaysWhy) {

@@ -1,9 +1,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "CaptureFixture.h"
+#include "core/ApiClient.h"
+#include "core/LocalFile.h"
 #include "core/Preferences.h"
 
 namespace capture_testing {
@@ -26,6 +30,10 @@ protected:
     }
 
     QString temporaryFileOfLastRun() const { return launcher->runs.last().last(); }
+    QString incomingPath(const QString& extension) {
+        return service.uploader().outbox().incomingPath(extension);
+    }
+    QList<CaptureOutbox::Item> waiting() { return service.uploader().outbox().items(); }
 
     QByteArray screenshot = pngBytes(7, 5);
 };
@@ -38,16 +46,15 @@ TEST_F(CaptureUploadTest, NamesFollowTheNamingTable) {
                     .hasMatch());
     EXPECT_TRUE(CaptureUploader::dateString().startsWith(before));
 
-    const QRegularExpression temporary(QLatin1Char('^') +
-                                       QRegularExpression::escape(QDir::tempPath()) +
-                                       QStringLiteral("/quillnest_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{"
-                                                      "4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(png|mp4)$"));
-    EXPECT_TRUE(
-        temporary.match(CaptureUploader::temporaryCapturePath(QStringLiteral("png"))).hasMatch());
-    EXPECT_TRUE(
-        temporary.match(CaptureUploader::temporaryCapturePath(QStringLiteral("mp4"))).hasMatch());
-    EXPECT_NE(CaptureUploader::temporaryCapturePath(QStringLiteral("png")),
-              CaptureUploader::temporaryCapturePath(QStringLiteral("png")));
+    // Takes are written inside the outbox, never to the temporary folder.
+    const QRegularExpression incoming(
+        QLatin1Char('^') + QRegularExpression::escape(CaptureOutbox::defaultDirectory()) +
+        QStringLiteral("/incoming/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"
+                       "\\.(png|mp4)$"));
+    EXPECT_TRUE(incoming.match(incomingPath(QStringLiteral("png"))).hasMatch())
+        << incomingPath(QStringLiteral("png")).toStdString();
+    EXPECT_TRUE(incoming.match(incomingPath(QStringLiteral("mp4"))).hasMatch());
+    EXPECT_NE(incomingPath(QStringLiteral("png")), incomingPath(QStringLiteral("png")));
 
     const std::pair<QString, QString> uploads[] = {
         {QStringLiteral("screenshot"), QStringLiteral("^screenshot_%1\\.png$")},
@@ -70,7 +77,7 @@ TEST_F(CaptureUploadTest, FullScreenCaptureIsUploadedSharedListedAndItsFileRemov
     const QStringList arguments = launcher->runs.first();
     ASSERT_EQ(arguments.size(), 2);
     EXPECT_EQ(arguments[0], QStringLiteral("-x"));
-    EXPECT_TRUE(arguments[1].startsWith(QDir::tempPath() + QStringLiteral("/quillnest_")));
+    EXPECT_TRUE(arguments[1].startsWith(CaptureOutbox::defaultDirectory()));
     EXPECT_TRUE(arguments[1].endsWith(QStringLiteral(".png")));
 
     ASSERT_EQ(backend.targets(), (QList<QByteArray>{"POST /captures/upload", "POST /shares"}));
@@ -94,6 +101,7 @@ TEST_F(CaptureUploadTest, FullScreenCaptureIsUploadedSharedListedAndItsFileRemov
     EXPECT_EQ(AppState::shared().recentCaptures()[0].id, QStringLiteral("c1"));
     EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
     EXPECT_FALSE(QFileInfo::exists(arguments[1]));
+    EXPECT_TRUE(waiting().isEmpty());
     // The screenshot is on the clipboard, not the share link.
     EXPECT_EQ(pasteboard->content.image.size(), QSize(7, 5));
     EXPECT_FALSE(pasteboard->content.text.has_value());
@@ -145,62 +153,83 @@ INSTANTIATE_TEST_SUITE_P(Preference, AutoShareTest,
                                          AutoShareCase{"off", QVariant(false), false}),
                          CaseName());
 
-TEST_F(CaptureUploadTest, AFailedShareLinkIsIgnored) {
-    backend.server.route("POST", QStringLiteral("/shares"), FakeServiceBackend::failure(500));
-    await(service.captureFullScreen());
-    EXPECT_EQ(backend.targets().size(), 2);
-    EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
-    EXPECT_EQ(AppState::shared().recentCaptures().size(), 1);
-}
-
 struct UploadFailureCase {
     const char* name;
     ScriptedResponse answer;
-    QString message;  // empty: none
-    bool fileKept;
+    QString message;
+    QString reason;  // why the kept capture failed; empty: not kept
+    bool retried;    // by itself, later
 };
 void PrintTo(const UploadFailureCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+const QString kKeptForLater = QStringLiteral(
+    "Upload failed — the capture is kept and will upload when Quillnest is reachable");
+
 class UploadOutcomeTest : public CaptureUploadTest,
                           public testing::WithParamInterface<UploadFailureCase> {};
 
-TEST_P(UploadOutcomeTest, FailuresKeepTheFileAndAnAnswerWithoutDataRemovesIt) {
-    backend.server.route("POST", QStringLiteral("/captures/upload"), GetParam().answer);
+TEST_P(UploadOutcomeTest, AFailedCaptureIsKeptAndRetriedUnlessTheServiceRefusedIt) {
+    const UploadFailureCase c = GetParam();
+    service.uploader().setRetryDelays({50ms});
+    backend.server.route("POST", QStringLiteral("/captures/upload"), c.answer);
     AppState::shared().setRecentCaptures({captureItem(QStringLiteral("old"))});
     await(service.captureFullScreen());
 
-    EXPECT_EQ(AppState::shared().statusMessage().value_or(QString()), GetParam().message);
-    EXPECT_EQ(QFileInfo::exists(temporaryFileOfLastRun()), GetParam().fileKept);
+    EXPECT_EQ(status(), c.message);
+    EXPECT_FALSE(QFileInfo::exists(temporaryFileOfLastRun()));
+    const QList<CaptureOutbox::Item> kept = waiting();
+    ASSERT_EQ(kept.size(), c.reason.isEmpty() ? 0 : 1);
+    if (kept.isEmpty()) {
+        return;
+    }
+    EXPECT_EQ(kept[0].failure, c.reason);
     EXPECT_EQ(AppState::shared().recentCaptures().size(), 1);
-    EXPECT_FALSE(backend.targets().contains("POST /shares"));
-    QFile::remove(temporaryFileOfLastRun());
+    EXPECT_EQ(LocalFile::readWhole(kept[0].path).bytes, screenshot);
+    EXPECT_EQ(service.stageOf(kept[0]), CaptureUploader::Stage::failed);
+
+    // Automatic tries go on only where trying again can help; the message is not repeated.
+    statuses.clear();
+    const qsizetype before = backend.server.requests().size();
+    EXPECT_EQ(
+        testing_support::waitUntil([&] { return backend.server.requests().size() > before; }, 1s),
+        c.retried);
+    EXPECT_FALSE(statuses.contains(c.message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, UploadOutcomeTest,
     testing::Values(
-        UploadFailureCase{"server_error", FakeServiceBackend::failure(500),
-                          QStringLiteral("Upload failed"), true},
+        UploadFailureCase{"server_error", FakeServiceBackend::failure(500), kKeptForLater,
+                          QStringLiteral("Quillnest answered with an error (HTTP 500)"), true},
+        UploadFailureCase{"busy", FakeServiceBackend::failure(429), kKeptForLater,
+                          QStringLiteral("Quillnest is busy (HTTP 429)"), true},
+        UploadFailureCase{"dropped", droppedConnection(), kKeptForLater,
+                          QStringLiteral("Quillnest cannot be reached"), true},
+        UploadFailureCase{"no_content", ScriptedResponse{204, {}}, kKeptForLater,
+                          QStringLiteral("Quillnest's answer could not be read (HTTP 204)"), true},
+        UploadFailureCase{"malformed_json", ScriptedResponse{201, "{not json"}, kKeptForLater,
+                          QStringLiteral("Quillnest's answer could not be read"), true},
         UploadFailureCase{"unauthorised", FakeServiceBackend::failure(401),
-                          QStringLiteral("Upload failed"), true},
-        UploadFailureCase{"no_content", ScriptedResponse{204, {}}, QStringLiteral("Upload failed"),
-                          true},
-        UploadFailureCase{"malformed_json", ScriptedResponse{201, "{not json"},
-                          QStringLiteral("Upload failed"), true},
-        UploadFailureCase{"dropped", droppedConnection(), QStringLiteral("Upload failed"), true},
+                          QStringLiteral("Upload failed: Sign in to upload"),
+                          QStringLiteral("Sign in to upload"), false},
+        UploadFailureCase{"too_large", FakeServiceBackend::failure(413),
+                          QStringLiteral("Upload failed: File too large"),
+                          QStringLiteral("File too large"), false},
+        UploadFailureCase{"bad_request", FakeServiceBackend::failure(400),
+                          QStringLiteral("Upload failed: Quillnest refused the capture (HTTP 400)"),
+                          QStringLiteral("Quillnest refused the capture (HTTP 400)"), false},
         UploadFailureCase{"without_data", FakeServiceBackend::ok(QJsonValue::Undefined, 201),
-                          QString(), false}),
+                          QStringLiteral("Screenshot uploaded!"), QString(), false}),
     CaseName());
 
-TEST_F(CaptureUploadTest, AnUnreadableFileFailsAndStays) {
-    // A folder where the file should be: it exists but cannot be read as a file.
-    const QString path = CaptureUploader::temporaryCapturePath(QStringLiteral("png"));
+TEST_F(CaptureUploadTest, AFolderIsNoCaptureAndIsLeftAlone) {
+    const QString path = incomingPath(QStringLiteral("png"));
     ASSERT_TRUE(QDir().mkpath(path));
     await(service.uploadFile(path, CaptureUploader::kScreenshot));
-    EXPECT_EQ(status(), QStringLiteral("Upload failed"));
     EXPECT_TRUE(backend.server.requests().isEmpty());
+    EXPECT_TRUE(waiting().isEmpty());
     EXPECT_TRUE(QFileInfo(path).isDir());
     QDir(path).removeRecursively();
 }
@@ -211,7 +240,7 @@ TEST_F(CaptureUploadTest, ARecordingFileGoesUpAsVideoAndLeavesTheClipboardAlone)
                              captureJson(QStringLiteral("r1"), QStringLiteral("m.mp4"),
                                          QStringLiteral("video/mp4"), QStringLiteral("recording")),
                              201));
-    const QString path = CaptureUploader::temporaryCapturePath(QStringLiteral("mp4"));
+    const QString path = incomingPath(QStringLiteral("mp4"));
     writeFile(path, "not really a movie");
     await(service.uploadFile(path, CaptureUploader::kRecording));
 
@@ -224,6 +253,196 @@ TEST_F(CaptureUploadTest, ARecordingFileGoesUpAsVideoAndLeavesTheClipboardAlone)
     EXPECT_EQ(status(), QStringLiteral("Recording uploaded!"));
     EXPECT_EQ(pasteboard->writes, 0);
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// --- The outbox: nothing taken is lost ---
+
+// The service seen from the outbox: down (no answer) or up, storing what it is sent.
+class OutboxTest : public CaptureUploadTest {
+protected:
+    bool accepted = false;
+
+protected:
+    void SetUp() override {
+        CaptureUploadTest::SetUp();
+        backend.server.setHandler(
+            [this](const RecordedRequest& request) { return answer(request); });
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        if (!up) {
+            return droppedConnection();
+        }
+        if (request.path() == QLatin1String("/captures/upload")) {
+            const QString id = QStringLiteral("c%1").arg(stored.size() + 1);
+            const FormPart file = backend.formParts(backend.server.requests().size() - 1).at(0);
+            QJsonObject capture = captureJson(id, file.filename);
+            capture.insert(QStringLiteral("sizeBytes"), file.data.size());
+            stored.append(capture);
+            uploads.append(file.data);
+            ScriptedResponse created = FakeServiceBackend::ok(capture, 201);
+            if (loseUploadAnswers) {
+                created.delay = 2s;
+            }
+            return created;
+        }
+        if (request.path() == QLatin1String("/captures")) {
+            return FakeServiceBackend::ok(stored);
+        }
+        if (request.path() == QLatin1String("/shares")) {
+            if (refuseShares) {
+                return FakeServiceBackend::failure(503);
+            }
+            shared.append(backend.jsonBody(backend.server.requests().size() - 1)
+                              .value(QStringLiteral("captureId"))
+                              .toString());
+            return FakeServiceBackend::ok(
+                QJsonObject{{QStringLiteral("id"), QStringLiteral("s")},
+                            {QStringLiteral("slug"), QStringLiteral("x")}},
+                201);
+        }
+        return FakeServiceBackend::ok(QJsonArray());
+    }
+
+    // A full-screen capture whose picture is `width` pixels wide.
+    void takeScreen(int width) {
+        const QByteArray picture = pngBytes(width, 3);
+        launcher->behaviour = [picture](const QStringList& arguments) {
+            writeFile(arguments.last(), picture);
+            return std::optional<int>(0);
+        };
+        await(service.captureFullScreen());
+    }
+
+    bool up = false;
+    bool loseUploadAnswers = false;
+    bool refuseShares = false;
+    QJsonArray stored;
+    QList<QByteArray> uploads;
+    QStringList shared;
+};
+
+TEST_F(OutboxTest, CapturesTakenWhileDownGoOnceEachInTheOrderTakenWhenTheServiceIsBack) {
+    service.uploader().setRetryDelays({100ms});
+    takeScreen(5);
+    takeScreen(6);
+    const QList<CaptureOutbox::Item> kept = waiting();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(status(), kKeptForLater);
+    EXPECT_TRUE(uploads.isEmpty());
+
+    up = true;
+    ASSERT_TRUE(testing_support::waitUntil([&] { return waiting().isEmpty(); }, 5s));
+    EXPECT_EQ(uploads, (QList<QByteArray>{pngBytes(5, 3), pngBytes(6, 3)}));
+    EXPECT_EQ(shared, (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
+    EXPECT_EQ(status(), QStringLiteral("2 captures uploaded"));
+    EXPECT_EQ(testing_support::idsOf(AppState::shared().recentCaptures()),
+              (QList<QString>{QStringLiteral("c2"), QStringLiteral("c1")}));
+    EXPECT_TRUE(QDir(CaptureOutbox::defaultDirectory() + QStringLiteral("/incoming")).isEmpty());
+}
+
+TEST_F(OutboxTest, AnyAnswerFromTheServiceSendsWhatWaitsWithoutWaitingForTheTimer) {
+    service.uploader().setRetryDelays({1h});
+    takeScreen(5);
+    ASSERT_EQ(waiting().size(), 1);
+    up = true;
+    await(service.loadRecentCaptures(10));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return waiting().isEmpty(); }, 5s));
+    EXPECT_EQ(uploads.size(), 1);
+}
+
+struct LostAnswerCase {
+    const char* name;
+    bool serviceKeptIt;
+};
+void PrintTo(const LostAnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LostAnswerTest : public OutboxTest, public testing::WithParamInterface<LostAnswerCase> {};
+
+TEST_P(LostAnswerTest, AnUploadWhoseAnswerWasLostIsSentAgainOnlyIfTheServiceLacksIt) {
+    service.uploader().setRetryDelays({1h});
+    // The service stores the upload but its answer comes too late for the client.
+    ApiClient::shared().setTransferTimeout(300ms);
+    up = true;
+    loseUploadAnswers = true;
+    takeScreen(5);
+    ASSERT_EQ(uploads.size(), 1);
+    ASSERT_EQ(waiting().size(), 1);
+    EXPECT_TRUE(waiting()[0].mayHaveArrived);
+    if (!GetParam().serviceKeptIt) {
+        stored = QJsonArray();
+        uploads.clear();
+    }
+    loseUploadAnswers = false;
+    await(service.retryUpload(waiting()[0].id));
+
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_EQ(stored.size(), 1);
+    EXPECT_EQ(uploads.size(), 1);
+    EXPECT_EQ(shared, QStringList{QStringLiteral("c1")});
+    EXPECT_EQ(AppState::shared().recentCaptures().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, LostAnswerTest,
+                         testing::Values(LostAnswerCase{"kept_it", true},
+                                         LostAnswerCase{"lacks_it", false}),
+                         CaseName());
+
+TEST_F(OutboxTest, AFailedShareLinkIsRetriedOnItsOwnWithoutUploadingAgain) {
+    service.uploader().setRetryDelays({100ms});
+    up = true;
+    refuseShares = true;
+    takeScreen(5);
+    ASSERT_EQ(waiting().size(), 1);
+    EXPECT_EQ(waiting()[0].uploadedId, QStringLiteral("c1"));
+    EXPECT_EQ(AppState::shared().recentCaptures().size(), 1);
+
+    refuseShares = false;
+    ASSERT_TRUE(testing_support::waitUntil([&] { return waiting().isEmpty(); }, 5s));
+    EXPECT_EQ(uploads.size(), 1);
+    EXPECT_EQ(shared, QStringList{QStringLiteral("c1")});
+}
+
+TEST_F(OutboxTest, ARefusedCaptureWaitsForTheUserAndDoesNotHoldUpTheOthers) {
+    service.uploader().setRetryDelays({100ms});
+    backend.server.setHandler([this](const RecordedRequest& request) {
+        // The first file is too large for the service.
+        if (request.path() == QLatin1String("/captures/upload") && uploads.isEmpty() && !accepted) {
+            accepted = true;
+            return FakeServiceBackend::failure(413);
+        }
+        return answer(request);
+    });
+    up = true;
+    takeScreen(5);
+    ASSERT_EQ(waiting().size(), 1);
+    EXPECT_TRUE(waiting()[0].stopped);
+    takeScreen(6);
+    EXPECT_EQ(uploads, QList<QByteArray>{pngBytes(6, 3)});
+    ASSERT_EQ(waiting().size(), 1);
+
+    await(service.retryUpload(waiting()[0].id));
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_EQ(uploads, (QList<QByteArray>{pngBytes(6, 3), pngBytes(5, 3)}));
+}
+
+TEST_F(OutboxTest, ACaptureThatCannotBeKeptStaysWhereItIsAndTheStatusSaysWhere) {
+    const QString outbox = CaptureOutbox::defaultDirectory();
+    ASSERT_TRUE(QDir(outbox).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(outbox).path()));
+    writeFile(outbox, "in the way");
+    QTemporaryDir elsewhere;
+    const QString shot = elsewhere.filePath(QStringLiteral("shot.png"));
+    writeFile(shot, pngBytes());
+    up = true;
+    await(service.uploadFile(shot, CaptureUploader::kScreenshot));
+    EXPECT_TRUE(QFile::exists(shot));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Upload failed: "))) << status().toStdString();
+    EXPECT_TRUE(status().contains(shot)) << status().toStdString();
+    EXPECT_TRUE(uploads.isEmpty());
+    QFile::remove(outbox);
 }
 
 // --- Area captures through the clipboard ---

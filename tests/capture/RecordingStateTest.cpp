@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "CaptureFixture.h"
+#include "core/LocalFile.h"
 
 namespace capture_testing {
 namespace {
@@ -30,6 +31,13 @@ protected:
     }
 
     QString moviePath() const { return recorder->starts.value(recorder->starts.size() - 1); }
+
+    // The one capture waiting in the outbox, as its file's bytes.
+    QByteArray waitingMovie() {
+        const QList<CaptureOutbox::Item> waiting = service.uploader().outbox().items();
+        EXPECT_EQ(waiting.size(), 1);
+        return waiting.isEmpty() ? QByteArray() : LocalFile::readWhole(waiting[0].path).bytes;
+    }
 };
 
 TEST_F(RecordingStateTest, StartGoesThroughStartingToRecordingOnceAndIgnoresRepeats) {
@@ -38,7 +46,7 @@ TEST_F(RecordingStateTest, StartGoesThroughStartingToRecordingOnceAndIgnoresRepe
     auto second = service.startRecording();  // while starting
     EXPECT_FALSE(service.isRecording());
     ASSERT_EQ(recorder->starts.size(), 1);
-    EXPECT_TRUE(moviePath().startsWith(QDir::tempPath() + QStringLiteral("/quillnest_")));
+    EXPECT_TRUE(moviePath().startsWith(CaptureOutbox::defaultDirectory() + QStringLiteral("/")));
     EXPECT_TRUE(moviePath().endsWith(QStringLiteral(".mp4")));
     EXPECT_EQ(service.recordingPath(), moviePath());
 
@@ -94,9 +102,9 @@ TEST_F(RecordingStateTest, AFailedUploadKeepsTheMovie) {
     writeFile(moviePath(), "movie bytes");
     recorder->reportFinished();
     await(std::move(stopping));
-    EXPECT_EQ(status(), QStringLiteral("Upload failed"));
-    EXPECT_TRUE(QFileInfo::exists(moviePath()));
-    QFile::remove(moviePath());
+    EXPECT_EQ(status(), QStringLiteral("Upload failed — the capture is kept and will upload when "
+                                       "Quillnest is reachable"));
+    EXPECT_EQ(waitingMovie(), "movie bytes");
 }
 
 TEST_F(RecordingStateTest, AMovieThatWasNeverWrittenEndsAsAFailureWithoutUpload) {
@@ -144,17 +152,18 @@ TEST_F(RecordingStateTest, AFailedStartReportsTheReasonAndAllowsANewStart) {
     EXPECT_NE(recorder->starts[0], recorder->starts[1]);
 }
 
-TEST_F(RecordingStateTest, ARecordingThatBreaksOffEndsIdleWithItsMovieKept) {
+TEST_F(RecordingStateTest, ARecordingThatBreaksOffEndsIdleAndWhatItRecordedIsSent) {
     startRunning();
     writeFile(moviePath(), "partial movie");
     recorder->reportFailed(QStringLiteral("the disk is full"));
     ASSERT_TRUE(waitUntil([&] { return !service.isRecording(); }));
-    EXPECT_EQ(status(), QStringLiteral("Recording failed: the disk is full"));
+    EXPECT_EQ(statuses.value(statuses.indexOf(QStringLiteral("Recording...")) + 1),
+              QStringLiteral("Recording failed: the disk is full"));
     await(service.stopRecording());
     EXPECT_EQ(recorder->stops, 0);
-    EXPECT_TRUE(backend.server.requests().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(moviePath()));
-    QFile::remove(moviePath());
+    ASSERT_TRUE(waitUntil([&] { return status() == QStringLiteral("Recording uploaded!"); }));
+    EXPECT_EQ(backend.formParts(0).value(0).data, "partial movie");
+    EXPECT_FALSE(QFileInfo::exists(moviePath()));
 }
 
 TEST_F(RecordingStateTest, AFailureWhileFinishingStillUploadsWhatWasRecorded) {
@@ -176,7 +185,7 @@ TEST_F(RecordingStateTest, BeforeAQuitTheMovieIsClosedAndKeptAndUploadsGetToArri
     await(std::move(finishing));
     EXPECT_FALSE(service.isRecording());
     EXPECT_TRUE(backend.server.requests().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(moviePath()));
+    EXPECT_EQ(waitingMovie(), "the whole movie");
 
     // An upload under way is waited for.
     ScriptedResponse slow = FakeServiceBackend::ok(
@@ -185,7 +194,7 @@ TEST_F(RecordingStateTest, BeforeAQuitTheMovieIsClosedAndKeptAndUploadsGetToArri
         201);
     slow.delay = std::chrono::milliseconds(300);
     backend.server.route("POST", QStringLiteral("/captures/upload"), slow);
-    auto uploading = service.uploadFile(moviePath(), CaptureUploader::kRecording);
+    auto uploading = service.sendWaiting();
     await(service.finishBeforeQuit());
     EXPECT_EQ(backend.targets().value(0), "POST /captures/upload");
     EXPECT_EQ(status(), QStringLiteral("Recording uploaded!"));

@@ -20,6 +20,8 @@ TEST_F(Launch, FreshProfileShowsTheTaskbarEntryUnregistersLoginAndLeavesSyncOff)
     EXPECT_EQ(loginItems->calls, QStringList{QStringLiteral("unregister")});
     EXPECT_EQ(services.calls, QStringList{QStringLiteral("stopMonitoring")});
     EXPECT_EQ(keyMonitor->grabs.size(), 1);
+    // What an earlier run left waiting is sent.
+    EXPECT_EQ(services.uploadResumes, 1);
 }
 
 TEST_F(Launch, StoredPreferencesAreAppliedAtLaunch) {

@@ -82,6 +82,20 @@ TEST_F(Actions, TheTrayMenuHoldsTheCaptureActionsAboveTheWindowActions) {
     EXPECT_TRUE(services.calls.contains(QStringLiteral("window")));
 }
 
+TEST_F(Actions, TheTrayToolTipCountsTheCapturesWaitingToUpload) {
+    launch();
+    EXPECT_EQ(statusItem->toolTip, QStringLiteral("quillNest"));
+    const std::pair<qsizetype, QString> counts[] = {
+        {1, QStringLiteral("quillNest — 1 capture waiting to upload")},
+        {3, QStringLiteral("quillNest — 3 captures waiting to upload")},
+        {0, QStringLiteral("quillNest")},
+    };
+    for (const auto& [count, toolTip] : counts) {
+        services.setWaitingUploads(count);
+        EXPECT_EQ(statusItem->toolTip, toolTip);
+    }
+}
+
 // The program's own capture service behind the tray, with a recorder the test drives.
 TEST_F(Actions, TheTrayRecordItemStartsAndStopsARecordingAndFollowsItsState) {
     auto recorder = std::make_shared<FakeScreenRecorder>();

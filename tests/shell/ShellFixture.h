@@ -45,10 +45,20 @@ struct ServiceLog {
     bool recording = false;
     QList<std::function<void()>> signInWatchers;
     QList<std::function<void()>> recordingWatchers;
+    qsizetype waitingUploads = 0;
+    int uploadResumes = 0;
+    QList<std::function<void()>> waitingWatchers;
 
     void setSignedIn(bool now) {
         signedIn = now;
         for (const auto& watcher : signInWatchers) {
+            watcher();
+        }
+    }
+
+    void setWaitingUploads(qsizetype count) {
+        waitingUploads = count;
+        for (const auto& watcher : waitingWatchers) {
             watcher();
         }
     }
@@ -90,6 +100,12 @@ struct ServiceLog {
                 [this](QObject*, std::function<void()> changed) {
                     recordingWatchers.append(std::move(changed));
                 },
+            .waitingUploads = [this] { return waitingUploads; },
+            .watchWaitingUploads =
+                [this](QObject*, std::function<void()> changed) {
+                    waitingWatchers.append(std::move(changed));
+                },
+            .resumeUploads = [this] { ++uploadResumes; },
             .syncClipboard = [this] { calls.append(QStringLiteral("syncClipboard")); },
             .finishBeforeQuit = [this] { return logFinish(calls); },
             .startClipboardMonitoring = [this] { calls.append(QStringLiteral("startMonitoring")); },

@@ -23,6 +23,8 @@ public:
         actions = menuActions;
     }
 
+    void setToolTip(const QString& shownToolTip) override { toolTip = shownToolTip; }
+
     void click() { Q_EMIT clicked(); }
 
     QAction* action(const QString& text) const {

@@ -32,3 +32,7 @@ void QtStatusItem::show(const QIcon& icon, const QString& toolTip, const QList<Q
 QRect QtStatusItem::geometry() const {
     return m_icon->geometry();
 }
+
+void QtStatusItem::setToolTip(const QString& toolTip) {
+    m_icon->setToolTip(toolTip);
+}

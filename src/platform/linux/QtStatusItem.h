@@ -17,6 +17,7 @@ public:
 
     bool isAvailable() const override;
     void show(const QIcon& icon, const QString& toolTip, const QList<QAction*>& actions) override;
+    void setToolTip(const QString& toolTip) override;
 
     // Where the icon is on screen; empty while no tray shows it.
     QRect geometry() const;

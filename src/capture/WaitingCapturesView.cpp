@@ -1,0 +1,233 @@
+#include "capture/WaitingCapturesView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <QCoroTask>
+
+#include "capture/CaptureService.h"
+#include "capture/CaptureTabView.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/PageKit.h"
+#include "ui/ThemeManager.h"
+#include "ui/Typography.h"
+
+namespace {
+
+constexpr int kPlaceholderSize = 28;
+
+QPushButton* cardButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFont(Typography::font(TextStyle::caption2));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    return button;
+}
+
+}  // namespace
+
+WaitingCapturesView::WaitingCapturesView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("waitingCaptures"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 9, 14, 9);
+    layout->setSpacing(8);
+    QLabel* title = PageKit::sectionTitle(QStringLiteral("WAITING TO UPLOAD"),
+                                          QStringLiteral("waitingCapturesTitle"), this);
+    layout->addWidget(title);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("waitingCapturesScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* strip = new QWidget(m_scroll);
+    strip->setObjectName(QStringLiteral("waitingCapturesStrip"));
+    m_row = new QHBoxLayout(strip);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(12);
+    m_row->addStretch(1);
+    m_scroll->setWidget(strip);
+    layout->addWidget(m_scroll);
+
+    connect(&CaptureService::shared(), &CaptureService::waitingCapturesChanged, this,
+            &WaitingCapturesView::rebuild);
+    rebuild();
+}
+
+QString WaitingCapturesView::stageText(const CaptureOutbox::Item& item) {
+    switch (CaptureService::shared().stageOf(item)) {
+        case CaptureUploader::Stage::uploading:
+            return QStringLiteral("Uploading…");
+        case CaptureUploader::Stage::failed:
+            return QStringLiteral("Upload failed: ") + item.failure;
+        case CaptureUploader::Stage::waiting:
+            break;
+    }
+    return QStringLiteral("Waiting to upload");
+}
+
+void WaitingCapturesView::rebuild() {
+    const QList<CaptureOutbox::Item>& waiting = CaptureService::shared().waitingCaptures();
+    while (m_row->count() > 1) {
+        QLayoutItem* item = m_row->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    QSet<QString> present;
+    for (const CaptureOutbox::Item& item : waiting) {
+        present.insert(item.id);
+        m_row->insertWidget(m_row->count() - 1, card(item));
+    }
+    m_thumbnails.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+    setVisible(!waiting.isEmpty());
+    m_scroll->setFixedHeight(m_row->sizeHint().height() +
+                             (m_scroll->horizontalScrollBar()->isVisible()
+                                  ? m_scroll->horizontalScrollBar()->sizeHint().height()
+                                  : 0));
+}
+
+QImage WaitingCapturesView::thumbnail(const CaptureOutbox::Item& item) {
+    if (item.captureType == CaptureUploader::kRecording) {
+        return {};
+    }
+    if (const auto known = m_thumbnails.constFind(item.id); known != m_thumbnails.cend()) {
+        return *known;
+    }
+    QImageReader reader(item.path);
+    const QSize full = reader.size();
+    const qreal ratio = devicePixelRatioF();
+    if (full.isValid()) {
+        // Decoded straight at the size shown, covering the card's picture area.
+        reader.setScaledSize(full.scaled(QSize(kCardWidth, kThumbnailHeight) * ratio,
+                                         Qt::KeepAspectRatioByExpanding));
+    }
+    QImage image = reader.read();
+    image.setDevicePixelRatio(ratio);
+    m_thumbnails.insert(item.id, image);
+    return image;
+}
+
+QWidget* WaitingCapturesView::card(const CaptureOutbox::Item& item) {
+    const ThemeColors& colors = ThemeManager::shared().colors();
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("waitingCard"));
+    card->setProperty("captureId", item.id);
+    card->setProperty("pageRole", QStringLiteral("card"));
+    card->setFixedWidth(kCardWidth);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 6);
+    column->setSpacing(2);
+
+    auto* picture = new QLabel(card);
+    picture->setObjectName(QStringLiteral("waitingThumbnail"));
+    picture->setFixedSize(kCardWidth - 2, kThumbnailHeight);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 10px;"
+                                          " border-top-right-radius: 10px;")
+                               .arg(PageKit::css(colors.muted)));
+    const QImage image = thumbnail(item);
+    if (!image.isNull()) {
+        const QSize shown = picture->size() * image.devicePixelRatio();
+        const QRect crop((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
+                         shown.width(), shown.height());
+        QPixmap pixmap = QPixmap::fromImage(image.copy(crop));
+        pixmap.setDevicePixelRatio(image.devicePixelRatio());
+        picture->setPixmap(pixmap);
+    } else {
+        picture->setPixmap(Icons::tinted(CaptureTabView::typeSymbol(item.captureType),
+                                         PageKit::withAlpha(colors.mutedForeground, 0.7),
+                                         kPlaceholderSize, devicePixelRatioF()));
+    }
+    column->addWidget(picture);
+
+    auto* text = new QVBoxLayout;
+    text->setContentsMargins(8, 5, 8, 0);
+    text->setSpacing(2);
+    auto* name = new ElidedLabel(card);
+    name->setObjectName(QStringLiteral("waitingName"));
+    QFont nameFont = Typography::font(TextStyle::caption2);
+    nameFont.setWeight(QFont::DemiBold);
+    name->setFont(nameFont);
+    name->setFullText(item.uploadName);
+    text->addWidget(name);
+    auto* stage = new ElidedLabel(card);
+    stage->setObjectName(QStringLiteral("waitingStage"));
+    stage->setFont(Typography::font(TextStyle::caption2));
+    stage->setFullText(stageText(item));
+    stage->setToolTip(stageText(item));
+    const bool failed = CaptureService::shared().stageOf(item) == CaptureUploader::Stage::failed;
+    stage->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(PageKit::css(failed ? colors.destructive : colors.mutedForeground)));
+    text->addWidget(stage);
+    column->addLayout(text);
+
+    // The buttons, or the question before the only copy goes.
+    auto* actions = new QStackedWidget(card);
+    auto* buttons = new QWidget(actions);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(0);
+    const bool uploading =
+        CaptureService::shared().stageOf(item) == CaptureUploader::Stage::uploading;
+    QPushButton* retry =
+        cardButton(QStringLiteral("Retry now"), QStringLiteral("retryButton"), buttons);
+    QPushButton* save =
+        cardButton(QStringLiteral("Save As…"), QStringLiteral("saveButton"), buttons);
+    QPushButton* remove =
+        cardButton(QStringLiteral("Delete"), QStringLiteral("deleteButton"), buttons);
+    retry->setEnabled(!uploading);
+    remove->setEnabled(!uploading);
+    row->addWidget(retry);
+    row->addWidget(save);
+    row->addStretch(1);
+    row->addWidget(remove);
+    actions->addWidget(buttons);
+
+    auto* question = new QWidget(actions);
+    auto* questionRow = new QHBoxLayout(question);
+    questionRow->setContentsMargins(8, 0, 4, 0);
+    questionRow->setSpacing(0);
+    auto* ask = new QLabel(QStringLiteral("Not uploaded. Delete?"), question);
+    ask->setObjectName(QStringLiteral("deleteQuestion"));
+    ask->setFont(Typography::font(TextStyle::caption2));
+    questionRow->addWidget(ask, 1);
+    QPushButton* keep = cardButton(QStringLiteral("Keep"), QStringLiteral("keepButton"), question);
+    QPushButton* confirm =
+        cardButton(QStringLiteral("Delete"), QStringLiteral("confirmDeleteButton"), question);
+    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(PageKit::css(colors.destructive)));
+    questionRow->addWidget(keep);
+    questionRow->addWidget(confirm);
+    actions->addWidget(question);
+    actions->setFixedHeight(buttons->sizeHint().height());
+    column->addWidget(actions);
+
+    const QString id = item.id;
+    connect(retry, &QPushButton::clicked, this,
+            [this, id] { QCoro::connect(CaptureService::shared().retryUpload(id), this, [] {}); });
+    connect(save, &QPushButton::clicked, this, [this, item] {
+        QCoro::connect(CaptureService::shared().saveWaitingAs(item), this, [] {});
+    });
+    connect(remove, &QPushButton::clicked, actions,
+            [actions, question] { actions->setCurrentWidget(question); });
+    connect(keep, &QPushButton::clicked, actions,
+            [actions, buttons] { actions->setCurrentWidget(buttons); });
+    // Later: the button is part of the card the change removes.
+    connect(confirm, &QPushButton::clicked, this, [id] {
+        QMetaObject::invokeMethod(
+            &CaptureService::shared(), [id] { CaptureService::shared().discardWaiting(id); },
+            Qt::QueuedConnection);
+    });
+    return card;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+
+#include "capture/CaptureOutbox.h"
+
+class QHBoxLayout;
+class QScrollArea;
+
+// The captures in the outbox, above the recent ones: one card each in a row that scrolls
+// sideways, with its own picture (or type symbol), what it is doing, and "Retry now",
+// "Save As…" and "Delete" (which asks first: the card holds the only copy). Hidden while
+// nothing waits.
+class WaitingCapturesView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kCardWidth = 200;
+    static constexpr int kThumbnailHeight = 124;
+
+    explicit WaitingCapturesView(QWidget* parent = nullptr);
+
+    // The text under a card's name for what the capture is doing.
+    static QString stageText(const CaptureOutbox::Item& item);
+
+private:
+    void rebuild();
+    QWidget* card(const CaptureOutbox::Item& item);
+    QImage thumbnail(const CaptureOutbox::Item& item);
+
+    QScrollArea* m_scroll = nullptr;
+    QHBoxLayout* m_row = nullptr;
+    // Decoded once per capture; captures leave it when they leave the outbox.
+    QHash<QString, QImage> m_thumbnails;
+};
