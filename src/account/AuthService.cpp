@@ -67,7 +67,7 @@ AuthService::AuthService() {
         if (!ApiClient::shared().isServiceReachable()) {
             m_confirmed = false;
             checkAgainLater();
-        } else if (!m_confirmed) {
+        } else if (!m_confirmed && !m_checking) {
             m_retryTimer.stop();
             QCoro::connect(checkSession(), this, [] {});
         }
@@ -210,6 +210,7 @@ QCoro::Task<void> AuthService::checkSession() {
     }
     SessionVerdict verdict = SessionVerdict::signOut;
     std::optional<UserInfo> user;
+    ++m_checking;
     try {
         // Only the Authorization header: this request carries no JSON.
         const ApiClient::Reply reply =
@@ -228,6 +229,7 @@ QCoro::Task<void> AuthService::checkSession() {
     } catch (const DecodingError&) {
         verdict = SessionVerdict::signOut;  // an answer that does not decode
     }
+    --m_checking;
     // The answer is about the token that was checked: after a sign-in or sign-out meanwhile it
     // says nothing about the session there is now.
     if (sessionToken() != checked) {

@@ -70,6 +70,9 @@ public:
     // that its callback is accepted. Returns at once; the callback arrives later (if ever).
     void loginWithBrowser();
 
+    // Tests shorten the waits between checks while the service is out of reach.
+    void setRetryDelays(RetrySchedule::Delays delays) { m_retries.setDelays(std::move(delays)); }
+
 Q_SIGNALS:
     void isAuthenticatedChanged();
     // No browser could be opened: the user can open `page` by hand, the sign-in stays pending.
@@ -91,6 +94,7 @@ private:
     bool m_isAuthenticated = false;
     // The service has confirmed the current token since it was last out of reach.
     bool m_confirmed = false;
+    int m_checking = 0;  // checks under way
     RetrySchedule m_retries;
     QTimer m_retryTimer;
 };

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <QCoroTimer>
+
 #include "account/AuthService.h"
 #include "account/KeychainHelper.h"
 #include "core/ApiClient.h"
@@ -146,6 +148,42 @@ TEST_F(SessionCheck, StartsSignedInAndChecksFromTheEventLoop) {
     EXPECT_TRUE(server.requests().isEmpty());  // not before creation has returned
     EXPECT_TRUE(waitUntil([] { return AppState::shared().user().has_value(); }));
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(SessionCheck, OutOfReachAtStartTheLastUserStaysAndIsCheckedAgainUntilTheServiceAnswers) {
+    Preferences::shared().setValue(Preferences::lastUserKey,
+                                   QStringLiteral(R"({"id":"u1","email":"a@b.c","name":"Ada",)"
+                                                  R"("plan":"free"})"));
+    bool up = false;
+    server.setHandler([&](const testing_support::RecordedRequest&) {
+        ScriptedResponse answer{
+            200,
+            R"({"success":true,"data":{"id":"u1","email":"a@b.c","name":"Ada L.","plan":"pro"}})"};
+        answer.dropConnection = !up;
+        return answer;
+    });
+    AuthService& auth = AuthService::shared();
+    auth.setRetryDelays({std::chrono::milliseconds(100)});
+    ASSERT_TRUE(AppState::shared().user().has_value());
+    EXPECT_EQ(AppState::shared().user()->name, QStringLiteral("Ada"));
+
+    // Several checks go unanswered; nothing of the sign-in is lost meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() >= 3; }));
+    EXPECT_TRUE(auth.isAuthenticated());
+    EXPECT_FALSE(ApiClient::shared().isServiceReachable());
+    EXPECT_EQ(AppState::shared().user()->name, QStringLiteral("Ada"));
+
+    up = true;
+    ASSERT_TRUE(waitUntil([] { return AppState::shared().user()->plan == QLatin1String("pro"); }));
+    EXPECT_TRUE(ApiClient::shared().isServiceReachable());
+    EXPECT_TRUE(Preferences::shared().string(Preferences::lastUserKey)->contains(u"Ada L."));
+    // Confirmed: no more checks.
+    const qsizetype checks = server.requests().size();
+    await(QCoro::sleepFor(std::chrono::milliseconds(400)));
+    EXPECT_EQ(server.requests().size(), checks);
+
+    auth.logout();
+    EXPECT_FALSE(Preferences::shared().contains(Preferences::lastUserKey));
 }
 
 TEST_F(SessionCheck, LogoutDeletesTheTokenAndForgetsTheUserAndTheirLists) {

@@ -118,6 +118,50 @@ protected:
 
     QSize screenSize() const { return QGuiApplication::primaryScreen()->virtualGeometry().size(); }
 
+    // Drags a 240×100 area in the screenshot tool's overlay.
+    void captureAreaByDragging() {
+        auto capturing = service.captureScreenshot();
+        // The overlay takes input once its window is mapped.
+        ASSERT_TRUE(waitUntil(
+            [] {
+                return run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--name"),
+                            QStringLiteral("^Tallyhand Screenshot$")})
+                           .exitCode == 0;
+            },
+            15s));
+        const Output drag =
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("120"),
+                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                 QStringLiteral("200"), QStringLiteral("170"), QStringLiteral("mousemove"),
+                 QStringLiteral("340"), QStringLiteral("220"), QStringLiteral("mouseup"),
+                 QStringLiteral("1")});
+        ASSERT_EQ(drag.exitCode, 0) << drag.err.toStdString();
+        await(std::move(capturing), 60s);
+    }
+
+    // Stops the service, keeping its data and its address for a start later.
+    void stopService() {
+        ApiClient::shared().network().clearConnectionCache();
+        port = server->apiPort();
+        server.reset();
+    }
+
+    void startServiceAgain(std::vector<std::string> options = {}) {
+        options.insert(options.end(), {"--api-port", std::to_string(port)});
+        server = startSignedInDevServer(data.path() / "data", options);
+    }
+
+    QList<CaptureItem> capturesOnTheService() {
+        return await(ApiClient::shared().get<QList<CaptureItem>>(QStringLiteral("/captures")))
+            .data.value_or(QList<CaptureItem>{});
+    }
+
+    QList<CaptureOutbox::Item> waiting() { return service.uploader().outbox().items(); }
+
+    int port = 0;
+
     CaptureItem captureFullScreen() {
         await(service.captureFullScreen(), 60s);
         EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
@@ -132,6 +176,9 @@ protected:
     std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
     CaptureService& service = CaptureService::shared();
 };
+
+const QString kKeptForLater = QStringLiteral(
+    "Upload failed — the capture is kept and will upload when Quillnest is reachable");
 
 TEST_F(CaptureEndToEndTest, FullScreenCaptureIsUploadedListedFirstAndSharedPublicly) {
     const CaptureItem uploaded = captureFullScreen();
@@ -188,26 +235,7 @@ TEST_F(CaptureEndToEndTest, PreviewCopyAndSaveGoThroughOneCachedDownload) {
 }
 
 TEST_F(CaptureEndToEndTest, AreaCaptureDraggedWithThePointerIsUploaded) {
-    auto capturing = service.captureScreenshot();
-    // The overlay takes input once its window is mapped.
-    ASSERT_TRUE(waitUntil(
-        [] {
-            return run(QStringLiteral("xdotool"),
-                       {QStringLiteral("search"), QStringLiteral("--name"),
-                        QStringLiteral("^Tallyhand Screenshot$")})
-                       .exitCode == 0;
-        },
-        15s));
-    const Output drag =
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("120"),
-             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-             QStringLiteral("200"), QStringLiteral("170"), QStringLiteral("mousemove"),
-             QStringLiteral("340"), QStringLiteral("220"), QStringLiteral("mouseup"),
-             QStringLiteral("1")});
-    ASSERT_EQ(drag.exitCode, 0) << drag.err.toStdString();
-    await(std::move(capturing), 60s);
-
+    captureAreaByDragging();
     EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
     ASSERT_FALSE(AppState::shared().recentCaptures().isEmpty());
     const CaptureItem item = AppState::shared().recentCaptures().first();
@@ -250,6 +278,48 @@ TEST_F(CaptureEndToEndTest, ARecordingIsUploadedAsAnH264MovieAndItsFileRemoved) 
     // A movie opens as a preview.
     await(service.openPreview(item));
     EXPECT_EQ(desktop->opened, QList<QUrl>{local}) << status().toStdString();
+}
+
+TEST_F(CaptureEndToEndTest, CapturesTakenWhileTheServiceIsDownReachItOnceEachWhenItIsBack) {
+    service.uploader().setRetryDelays({200ms});
+    stopService();
+    await(service.captureFullScreen(), 60s);
+    EXPECT_EQ(status(), kKeptForLater);
+    captureAreaByDragging();
+    const QList<CaptureOutbox::Item> kept = waiting();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(QImage(kept[0].path).size(), screenSize());
+    EXPECT_EQ(QImage(kept[1].path).size(), QSize(240, 100));
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(u' ').toStdString();
+
+    startServiceAgain();
+    ASSERT_TRUE(waitUntil([&] { return waiting().isEmpty(); }, 30s)) << status().toStdString();
+    const QList<CaptureItem> listed = capturesOnTheService();
+    ASSERT_EQ(listed.size(), 2);
+    for (const CaptureItem& capture : listed) {
+        EXPECT_TRUE(capture.shareUrl.has_value()) << capture.filename.toStdString();
+    }
+    EXPECT_EQ(listed[0].filename, kept[1].uploadName);  // the newest first
+    EXPECT_EQ(listed[1].filename, kept[0].uploadName);
+    EXPECT_EQ(status(), QStringLiteral("2 captures uploaded"));
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(CaptureEndToEndTest, ACaptureTooLargeForTheServiceIsKeptAndNotTriedAgain) {
+    service.uploader().setRetryDelays({200ms});
+    stopService();
+    startServiceAgain({"--max-upload-bytes", "1000"});
+    await(service.captureFullScreen(), 60s);
+    EXPECT_EQ(status(), QStringLiteral("Upload failed: File too large"));
+    const QList<CaptureOutbox::Item> kept = waiting();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].stopped);
+    EXPECT_EQ(QImage(kept[0].path).size(), screenSize());
+    // No automatic tries: nothing changes while the retry delay passes several times.
+    await(QCoro::sleepFor(1s));
+    EXPECT_EQ(waiting().value(0).failure, QStringLiteral("File too large"));
+    EXPECT_EQ(service.stageOf(waiting().value(0)), CaptureUploader::Stage::failed);
+    EXPECT_TRUE(capturesOnTheService().isEmpty());
 }
 
 }  // namespace

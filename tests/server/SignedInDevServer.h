@@ -24,9 +24,9 @@ namespace devserver::test {
 // the client signed in to it: the token in an in-memory credential store, the server's address
 // as the API base URL.
 inline std::unique_ptr<DevServerProcess> startSignedInDevServer(
-    const std::filesystem::path& dataDir) {
-    auto server = std::make_unique<DevServerProcess>(
-        dataDir, std::vector<std::string>{"--user", "a@b.c", "--token", "T"});
+    const std::filesystem::path& dataDir, std::vector<std::string> options = {}) {
+    options.insert(options.end(), {"--user", "a@b.c", "--token", "T"});
+    auto server = std::make_unique<DevServerProcess>(dataDir, options);
     auto store = std::make_shared<FakeCredentialStore>();
     store->items[{KeychainHelper::shared().service(), QStringLiteral("session_token")}] = "T";
     Platform::install<CredentialStore>(store);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 
 #include "UiTestSupport.h"
+#include "account/AuthService.h"
+#include "account/KeychainHelper.h"
+#include "core/AppState.h"
 #include "shell/DesktopMainView.h"
 #include "shell/SettingsPanelView.h"
 #include "shell/SidebarView.h"
@@ -18,6 +22,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testing_support::FakeServiceBackend;
 using testing_support::ScriptedResponse;
 using testing_support::waitUntil;
@@ -277,6 +282,53 @@ TEST_F(DesktopMainViewTest, TopBarShowsOnlyANonEmptyStatusMessage) {
     EXPECT_FALSE(status->isVisible());
     AppState::shared().setStatusMessage(std::nullopt);
     EXPECT_FALSE(status->isVisible());
+}
+
+TEST_F(DesktopMainViewTest, OutOfReachTheTopBarSaysSoAndWhenBackThePageReloadsByItself) {
+    bool up = false;
+    service.backend.server.setHandler([&](const testing_support::RecordedRequest& request) {
+        if (!up) {
+            ScriptedResponse dropped;
+            dropped.dropConnection = true;
+            return dropped;
+        }
+        if (request.path() == QLatin1String("/auth/me")) {
+            return FakeServiceBackend::ok(
+                QJsonObject{{QStringLiteral("id"), QStringLiteral("u")},
+                            {QStringLiteral("email"), QStringLiteral("a@b.c")},
+                            {QStringLiteral("plan"), QStringLiteral("free")}});
+        }
+        if (request.path() == QLatin1String("/captures")) {
+            return FakeServiceBackend::ok(QJsonArray{QJsonObject{
+                {QStringLiteral("id"), QStringLiteral("c1")},
+                {QStringLiteral("filename"), QStringLiteral("a.png")},
+                {QStringLiteral("mimeType"), QStringLiteral("image/png")},
+                {QStringLiteral("sizeBytes"), 10},
+                {QStringLiteral("captureType"), QStringLiteral("screenshot")},
+                {QStringLiteral("createdAt"), QStringLiteral("2025-03-07T14:05:09Z")}}});
+        }
+        return FakeServiceBackend::ok(QJsonArray{});
+    });
+    AuthService::shared().setRetryDelays({std::chrono::milliseconds(200)});
+    // Signed in with the token the checks carry.
+    testing_support::await(KeychainHelper::shared().refresh(AuthService::kTokenKey));
+    auto view = makeView(DesktopPage::captures);
+    service.signIn();
+    auto* offline = child<ElidedLabel>(*view, QStringLiteral("offlineLabel"));
+    ASSERT_TRUE(waitUntil([&] { return offline->isVisible(); }));
+    EXPECT_EQ(
+        offline->fullText(),
+        QStringLiteral("Offline — captures are kept and will upload when Quillnest is reachable"));
+    ASSERT_TRUE(waitUntil([] {
+        return AppState::shared().statusMessage().value_or(QString()).startsWith(u"Failed to load");
+    }));
+
+    up = true;
+    ASSERT_TRUE(waitUntil([] { return !AppState::shared().recentCaptures().isEmpty(); }, 5s))
+        << requestPaths().join(' ').toStdString();
+    EXPECT_FALSE(offline->isVisible());
+    EXPECT_EQ(AppState::shared().statusMessage(), std::nullopt);
+    EXPECT_TRUE(waitUntil([] { return AppState::shared().user().has_value(); }));
 }
 
 TEST_F(DesktopMainViewTest, AccountRowAndSignOut) {
