@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <QCoroTask>
@@ -85,16 +85,20 @@ void WaitingCapturesView::rebuild() {
         delete item;
     }
     QSet<QString> present;
+    int cardHeight = 0;
     for (const CaptureOutbox::Item& item : waiting) {
         present.insert(item.id);
-        m_row->insertWidget(m_row->count() - 1, card(item));
+        QWidget* shown = card(item);
+        m_row->insertWidget(m_row->count() - 1, shown);
+        // Measured on the card itself: the row does not count cards it has not shown yet.
+        shown->ensurePolished();
+        cardHeight = std::max(cardHeight, shown->sizeHint().height());
     }
     m_thumbnails.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
     setVisible(!waiting.isEmpty());
-    m_scroll->setFixedHeight(m_row->sizeHint().height() +
-                             (m_scroll->horizontalScrollBar()->isVisible()
-                                  ? m_scroll->horizontalScrollBar()->sizeHint().height()
-                                  : 0));
+    // Room for the scroll bar too, so that it never covers the cards' buttons.
+    m_scroll->setFixedHeight(cardHeight +
+                             style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll));
 }
 
 QImage WaitingCapturesView::thumbnail(const CaptureOutbox::Item& item) {

@@ -153,6 +153,9 @@ QWidget* DesktopMainView::buildTopBar() {
     m_offline->setFullText(
         QStringLiteral("Offline — captures are kept and will upload when Quillnest is reachable"));
     ThemeStyle::muted(m_offline);
+    // Whole, ahead of the status line: it explains what the status says meanwhile.
+    m_offline->setMinimumWidth(m_offline->fontMetrics().horizontalAdvance(m_offline->fullText()) +
+                               8);
     row->addWidget(m_offline, 0);
     m_status = new ElidedLabel(bar);
     m_status->setObjectName(QStringLiteral("statusMessageLabel"));

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QJsonArray>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <QLabel>
 
 #include "capture/CaptureActionButton.h"
 #include "capture/CaptureCard.h"
 #include "capture/CaptureFixture.h"
 #include "capture/CaptureTabView.h"
+#include "ui/ElidedLabel.h"
 
 namespace {
 
@@ -196,6 +201,71 @@ TEST(CaptureTypeSymbol, RecordingsGifsAndEverythingElse) {
               QStringLiteral("video.fill"));
     EXPECT_EQ(CaptureTabView::typeSymbol(QStringLiteral("gif")), QStringLiteral("photo.stack"));
     EXPECT_EQ(CaptureTabView::typeSymbol(QStringLiteral("screenshot")), QStringLiteral("photo"));
+}
+
+TEST_F(CapturePageTest, CapturesWaitingToUploadComeFirstAndCanBeSentSavedOrDeleted) {
+    // Two captures kept while the service refused them.
+    backend.server.setHandler(
+        [](const RecordedRequest&) { return FakeServiceBackend::failure(400); });
+    QTemporaryDir taken;
+    for (const int width : {5, 6}) {
+        const QString path = taken.filePath(QStringLiteral("%1.png").arg(width));
+        writeFile(path, pngBytes(width, 4));
+        await(service.uploadFile(path, CaptureUploader::kScreenshot));
+    }
+    auto page = showPage(900);
+    auto* strip = page->findChild<QWidget*>(QStringLiteral("waitingCaptures"));
+    ASSERT_TRUE(strip->isVisible());
+    QList<QFrame*> cards = strip->findChildren<QFrame*>(QStringLiteral("waitingCard"));
+    ASSERT_EQ(cards.size(), 2);
+    // Whole cards, not clipped by the row they sit in.
+    EXPECT_GE(page->findChild<QWidget*>(QStringLiteral("waitingCapturesScroll"))->height(),
+              cards[0]->sizeHint().height());
+    const auto stage = [](QFrame* card) {
+        return card->findChild<ElidedLabel*>(QStringLiteral("waitingStage"))->fullText();
+    };
+    EXPECT_EQ(stage(cards[0]),
+              QStringLiteral("Upload failed: Quillnest refused the capture (HTTP 400)"));
+    EXPECT_FALSE(
+        cards[0]->findChild<QLabel*>(QStringLiteral("waitingThumbnail"))->pixmap().isNull());
+
+    // Save As… copies the file where the user chooses.
+    const QString saved = dialogs->folder.filePath(QStringLiteral("kept.png"));
+    dialogs->saveLocation = saved;
+    QTest::mouseClick(cards[0]->findChild<QPushButton*>(QStringLiteral("saveButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(saved); }));
+    EXPECT_EQ(QImage(saved).size(), QSize(5, 4));
+
+    // Delete asks first; keeping changes nothing.
+    QTest::mouseClick(cards[1]->findChild<QPushButton*>(QStringLiteral("deleteButton")),
+                      Qt::LeftButton);
+    QTest::mouseClick(cards[1]->findChild<QPushButton*>(QStringLiteral("keepButton")),
+                      Qt::LeftButton);
+    EXPECT_EQ(service.waitingCaptures().size(), 2);
+    QTest::mouseClick(cards[1]->findChild<QPushButton*>(QStringLiteral("deleteButton")),
+                      Qt::LeftButton);
+    QTest::mouseClick(cards[1]->findChild<QPushButton*>(QStringLiteral("confirmDeleteButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.waitingCaptures().size() == 1; }));
+
+    // Retry now, with the service taking it: the card goes, and so does the strip.
+    list({});
+    backend.server.setHandler([](const RecordedRequest& request) {
+        return request.path() == QLatin1String("/captures/upload")
+                   ? FakeServiceBackend::ok(captureJson(QStringLiteral("c1")), 201)
+                   : FakeServiceBackend::ok(
+                         QJsonObject{{QStringLiteral("id"), QStringLiteral("s")},
+                                     {QStringLiteral("slug"), QStringLiteral("x")}},
+                         201);
+    });
+    cards = strip->findChildren<QFrame*>(QStringLiteral("waitingCard"));
+    ASSERT_EQ(cards.size(), 1);
+    QTest::mouseClick(cards[0]->findChild<QPushButton*>(QStringLiteral("retryButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.waitingCaptures().isEmpty(); }));
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_EQ(AppState::shared().recentCaptures().value(0).id, QStringLiteral("c1"));
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST_F(OutboxDesktop, ACaptureTakenWhileTheServiceIsDownSurvivesAKillAndGoesAtTh
     ASSERT_TRUE(program.first.waitForFinished(10000));
     QFile::remove(program.runtime.filePath(QStringLiteral("tallyhand.socket")));
 
-    server = devserver::test::startSignedInDevServer(
-        data.path() / "data", {"--api-port", std::to_string(port)});
+    server = devserver::test::startSignedInDevServer(data.path() / "data",
+                                                     {"--api-port", std::to_string(port)});
     startFirst({});
     EXPECT_FALSE(newestScreenshot(1).isNull());
     EXPECT_TRUE(testing_support::waitUntil([&] { return outboxRecords().isEmpty(); }));
