@@ -42,14 +42,13 @@ public:
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
-    bool isSequential() const override { return false; }
+    // Read once, front to back. Qt resends a body it can rewind when a connection closes
+    // before any answer, but the service may have stored the first one: whether to send again
+    // is for the caller to decide.
+    bool isSequential() const override { return true; }
     qint64 size() const override { return m_size; }
-    bool seek(qint64 position) override {
-        if (position < 0 || position > m_size || !QIODevice::seek(position)) {
-            return false;
-        }
-        m_offset = position;
-        return true;
+    qint64 bytesAvailable() const override {
+        return m_size - m_offset + QIODevice::bytesAvailable();
     }
 
 protected:
@@ -139,6 +138,8 @@ QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, B
     } else {
         auto* device = new PiecesDevice(std::move(body));
         request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        // Streamed as it is: the pieces already are in memory once.
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         started = m_network->sendCustomRequest(request, method, device);
         device->setParent(started);
     }

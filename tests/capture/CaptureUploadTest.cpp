@@ -282,7 +282,8 @@ protected:
             uploads.append(file.data);
             ScriptedResponse created = FakeServiceBackend::ok(capture, 201);
             if (loseUploadAnswers) {
-                created.delay = 2s;
+                created.delay = closeInsteadOfAnswering ? 0ms : 2s;
+                created.dropConnection = closeInsteadOfAnswering;
             }
             return created;
         }
@@ -316,6 +317,7 @@ protected:
 
     bool up = false;
     bool loseUploadAnswers = false;
+    bool closeInsteadOfAnswering = false;
     bool refuseShares = false;
     QJsonArray stored;
     QList<QByteArray> uploads;
@@ -354,6 +356,7 @@ TEST_F(OutboxTest, AnyAnswerFromTheServiceSendsWhatWaitsWithoutWaitingForTheTime
 struct LostAnswerCase {
     const char* name;
     bool serviceKeptIt;
+    bool connectionClosed;  // else the answer comes too late
 };
 void PrintTo(const LostAnswerCase& c, std::ostream* out) {
     *out << c.name;
@@ -367,6 +370,7 @@ TEST_P(LostAnswerTest, AnUploadWhoseAnswerWasLostIsSentAgainOnlyIfTheServiceLack
     ApiClient::shared().setTransferTimeout(300ms);
     up = true;
     loseUploadAnswers = true;
+    closeInsteadOfAnswering = GetParam().connectionClosed;
     takeScreen(5);
     ASSERT_EQ(uploads.size(), 1);
     ASSERT_EQ(waiting().size(), 1);
@@ -386,8 +390,9 @@ TEST_P(LostAnswerTest, AnUploadWhoseAnswerWasLostIsSentAgainOnlyIfTheServiceLack
 }
 
 INSTANTIATE_TEST_SUITE_P(Service, LostAnswerTest,
-                         testing::Values(LostAnswerCase{"kept_it", true},
-                                         LostAnswerCase{"lacks_it", false}),
+                         testing::Values(LostAnswerCase{"kept_it", true, false},
+                                         LostAnswerCase{"lacks_it", false, false},
+                                         LostAnswerCase{"kept_it_and_closed", true, true}),
                          CaseName());
 
 TEST_F(OutboxTest, AFailedShareLinkIsRetriedOnItsOwnWithoutUploadingAgain) {
