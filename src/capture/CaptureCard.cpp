@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "capture/CaptureKinds.h"
 #include "capture/CaptureListModel.h"
-#include "capture/CaptureTabView.h"
 #include "ui/ByteSize.h"
 #include "ui/Icons.h"
 #include "ui/ThemeManager.h"
@@ -152,8 +152,8 @@ void CaptureCard::paint(QPainter* painter, const QStyleOptionViewItem& option,
         m_model->requestThumbnail(index.row());
         QColor placeholder = colors.mutedForeground;
         placeholder.setAlphaF(0.7);
-        const QPixmap icon = Icons::tinted(CaptureTabView::typeSymbol(item.captureType),
-                                           placeholder, kPlaceholderSize, dpr);
+        const QPixmap icon = Icons::tinted(CaptureKinds::typeSymbol(item.captureType), placeholder,
+                                           kPlaceholderSize, dpr);
         painter->drawPixmap(QPointF(viewport.center().x() - kPlaceholderSize / 2.0,
                                     viewport.center().y() - kPlaceholderSize / 2.0),
                             icon);

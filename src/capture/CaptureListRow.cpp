@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "capture/CaptureKinds.h"
 #include "capture/CaptureListModel.h"
-#include "capture/CaptureTabView.h"
 #include "ui/ByteSize.h"
 #include "ui/Icons.h"
 #include "ui/ThemeManager.h"
@@ -63,7 +63,7 @@ void CaptureListRow::paint(QPainter* painter, const QStyleOptionViewItem& option
     paintHover(painter, option, row, 0);
     painter->save();
     const QPixmap typeIcon =
-        Icons::tinted(CaptureTabView::typeSymbol(item.captureType), colors.primary, kIconSize,
+        Icons::tinted(CaptureKinds::typeSymbol(item.captureType), colors.primary, kIconSize,
                       painter->device()->devicePixelRatioF());
     int x = row.left() + kPaddingX;
     painter->drawPixmap(x + (kIconBox - kIconSize) / 2, row.center().y() - kIconSize / 2 + 1,

@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-#include "capture/CaptureUploader.h"
+#include "capture/CaptureKinds.h"
 #include "core/LocalFile.h"
 
 namespace {
@@ -20,16 +20,6 @@ const QString kRecordSuffix = QStringLiteral(".json");
 // Our entries are named by a UUID and nothing else.
 bool isEntryName(const QString& name) {
     return QUuid::fromString(name).toString(QUuid::WithoutBraces) == name;
-}
-
-QString extensionFor(const QString& captureType) {
-    return captureType == CaptureUploader::kRecording ? QStringLiteral("mp4")
-                                                      : QStringLiteral("png");
-}
-
-QString mimeTypeFor(const QString& captureType) {
-    return captureType == CaptureUploader::kRecording ? QStringLiteral("video/mp4")
-                                                      : QStringLiteral("image/png");
 }
 
 QJsonObject toJson(const CaptureOutbox::Item& item) {
@@ -78,8 +68,8 @@ void CaptureOutbox::adoptLeftovers(bool wantsShareLink) {
             QFile::remove(file.filePath());
             continue;
         }
-        const QString type = file.suffix() == QLatin1String("mp4") ? CaptureUploader::kRecording
-                                                                   : CaptureUploader::kScreenshot;
+        const QString type = file.suffix() == QLatin1String("mp4") ? CaptureKinds::kRecording
+                                                                   : CaptureKinds::kScreenshot;
         addFile(file.filePath(), type, wantsShareLink, file.lastModified());
     }
 }
@@ -94,11 +84,11 @@ CaptureOutbox::Added CaptureOutbox::add(
     }
     Item item;
     item.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    item.path =
-        m_directory + QLatin1Char('/') + item.id + QLatin1Char('.') + extensionFor(captureType);
+    item.path = m_directory + QLatin1Char('/') + item.id + QLatin1Char('.') +
+                CaptureKinds::extensionFor(captureType);
     item.captureType = captureType;
-    item.uploadName = CaptureUploader::uploadFileName(captureType, takenAt);
-    item.mimeType = mimeTypeFor(captureType);
+    item.uploadName = CaptureKinds::uploadFileName(captureType, takenAt);
+    item.mimeType = CaptureKinds::mimeTypeFor(captureType);
     item.takenAt = takenAt;
     item.wantsShareLink = wantsShareLink;
     // The file first: a crash before its record leaves a file that items() completes.
@@ -160,8 +150,8 @@ std::optional<CaptureOutbox::Item> CaptureOutbox::readEntry(const QString& id,
     Item item;
     item.id = id;
     item.path = file;
-    item.captureType = capture.suffix() == QLatin1String("mp4") ? CaptureUploader::kRecording
-                                                                : CaptureUploader::kScreenshot;
+    item.captureType = capture.suffix() == QLatin1String("mp4") ? CaptureKinds::kRecording
+                                                                : CaptureKinds::kScreenshot;
     item.takenAt = capture.lastModified();
     const QJsonObject json = record.open(QIODevice::ReadOnly)
                                  ? QJsonDocument::fromJson(record.readAll()).object()
@@ -169,16 +159,16 @@ std::optional<CaptureOutbox::Item> CaptureOutbox::readEntry(const QString& id,
     if (json.isEmpty()) {
         // The file is whole (it is moved or written atomically) but its record is not: what
         // the file tells is enough to send it.
-        item.uploadName = CaptureUploader::uploadFileName(item.captureType, item.takenAt);
-        item.mimeType = mimeTypeFor(item.captureType);
+        item.uploadName = CaptureKinds::uploadFileName(item.captureType, item.takenAt);
+        item.mimeType = CaptureKinds::mimeTypeFor(item.captureType);
         update(item);
         return item;
     }
     item.captureType = json.value(QStringLiteral("captureType")).toString(item.captureType);
-    item.uploadName =
-        json.value(QStringLiteral("uploadName"))
-            .toString(CaptureUploader::uploadFileName(item.captureType, item.takenAt));
-    item.mimeType = json.value(QStringLiteral("mimeType")).toString(mimeTypeFor(item.captureType));
+    item.uploadName = json.value(QStringLiteral("uploadName"))
+                          .toString(CaptureKinds::uploadFileName(item.captureType, item.takenAt));
+    item.mimeType = json.value(QStringLiteral("mimeType"))
+                        .toString(CaptureKinds::mimeTypeFor(item.captureType));
     const QDateTime takenAt =
         QDateTime::fromString(json.value(QStringLiteral("takenAt")).toString(), Qt::ISODateWithMs);
     if (takenAt.isValid()) {

@@ -4,6 +4,8 @@
 
 #include <QCoroTimer>
 
+#include "capture/CaptureKinds.h"
+
 CaptureService& CaptureService::shared() {
     static CaptureService* instance = new CaptureService;
     return *instance;
@@ -20,7 +22,7 @@ QCoro::Task<void> CaptureService::finishBeforeQuit() {
     using namespace std::chrono_literals;
     const bool finished = co_await m_recording.finish();
     if (finished && m_recording.path()) {
-        m_uploader.keepFile(*m_recording.path(), CaptureUploader::kRecording);
+        m_uploader.keepFile(*m_recording.path(), CaptureKinds::kRecording);
     }
     // Long enough for a screenshot to arrive, short enough that quitting still feels immediate.
     constexpr auto kUploadGrace = 5s;

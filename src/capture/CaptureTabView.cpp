@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include "capture/CaptureActionButton.h"
+#include "capture/CaptureKinds.h"
 #include "capture/CaptureListModel.h"
 #include "capture/CaptureListRow.h"
 #include "capture/CaptureService.h"
@@ -61,16 +62,6 @@ QString pageRules(const ThemeColors& colors) {
 }
 
 }  // namespace
-
-QString CaptureTabView::typeSymbol(const QString& captureType) {
-    if (captureType == QLatin1String("recording")) {
-        return QStringLiteral("video.fill");
-    }
-    if (captureType == QLatin1String("gif")) {
-        return QStringLiteral("photo.stack");
-    }
-    return QStringLiteral("photo");
-}
 
 CaptureTabView::CaptureTabView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("captureTabView"));

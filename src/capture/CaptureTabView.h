@@ -29,9 +29,6 @@ public:
     explicit CaptureTabView(QWidget* parent = nullptr);
     ~CaptureTabView() override;
 
-    // The design symbol standing for a capture type.
-    static QString typeSymbol(const QString& captureType);
-
     // The menu a right click on a card opens; its actions act on `capture`.
     std::unique_ptr<QMenu> createContextMenu(const CaptureItem& capture);
 

@@ -6,6 +6,7 @@
 
 #include <QCoroSignal>
 
+#include "capture/CaptureKinds.h"
 #include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "core/JsonDecoding.h"
@@ -60,7 +61,7 @@ QCoro::Task<void> CaptureUploader::uploadFromClipboard() {
         co_return;
     }
     setStatus(QStringLiteral("Uploading screenshot..."));
-    co_await keepAndSend(m_outbox.addBytes(png, kScreenshot, isAutoShareEnabled()));
+    co_await keepAndSend(m_outbox.addBytes(png, CaptureKinds::kScreenshot, isAutoShareEnabled()));
 }
 
 namespace {
@@ -80,7 +81,7 @@ QCoro::Task<void> CaptureUploader::uploadFile(QString path, QString captureType)
     if (!isCaptureFile(path)) {
         co_return;
     }
-    if (captureType == kScreenshot) {
+    if (captureType == CaptureKinds::kScreenshot) {
         const QImage image(path);
         if (!image.isNull()) {
             Platform::get<Pasteboard>().writeImage(image);
@@ -332,14 +333,4 @@ CaptureUploader::Outcome CaptureUploader::failed(CaptureOutbox::Item& item,
     item.stopped = outcome == Outcome::refused && !item.uploadedId;
     m_outbox.update(item);
     return outcome;
-}
-
-QString CaptureUploader::dateString(const QDateTime& at) {
-    return at.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-}
-
-QString CaptureUploader::uploadFileName(const QString& captureType, const QDateTime& takenAt) {
-    const QString extension =
-        captureType == kRecording ? QStringLiteral("mp4") : QStringLiteral("png");
-    return captureType + QLatin1Char('_') + dateString(takenAt) + QLatin1Char('.') + extension;
 }

@@ -25,9 +25,6 @@ class CaptureUploader : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString kScreenshot = QStringLiteral("screenshot");
-    static inline const QString kRecording = QStringLiteral("recording");
-
     // What a capture in the outbox is doing.
     enum class Stage { waiting, uploading, failed };
 
@@ -62,13 +59,6 @@ public:
 
     // Absent preference: on.
     static bool isAutoShareEnabled();
-
-    // The local date and time as "yyyy-MM-dd_HH-mm-ss".
-    static QString dateString(const QDateTime& at = QDateTime::currentDateTime());
-    // The name a capture is uploaded under: type + "_" + date + ".mp4" or ".png", the date
-    // being when it was taken.
-    static QString uploadFileName(const QString& captureType,
-                                  const QDateTime& takenAt = QDateTime::currentDateTime());
 
     // Tests shorten the waits between automatic tries.
     void setRetryDelays(RetrySchedule::Delays delays) { m_schedule.setDelays(std::move(delays)); }

@@ -4,6 +4,7 @@
 
 #include <QCoroSignal>
 
+#include "capture/CaptureKinds.h"
 #include "capture/CaptureUploader.h"
 #include "core/AppState.h"
 #include "platform/Platform.h"
@@ -93,7 +94,7 @@ QCoro::Task<void> ScreenRecording::upload() {
         setStatus(QStringLiteral("Recording failed: cannot create ") + *m_path);
         co_return;
     }
-    co_await m_uploader.uploadFile(*m_path, CaptureUploader::kRecording);
+    co_await m_uploader.uploadFile(*m_path, CaptureKinds::kRecording);
 }
 
 void ScreenRecording::onRecorderStarted() {
@@ -119,7 +120,7 @@ void ScreenRecording::onRecorderFailed(const QString& description) {
             setState(State::idle);
             setStatus(QStringLiteral("Recording failed: ") + description);
             if (m_path) {
-                m_uploader.uploadFile(*m_path, CaptureUploader::kRecording);  // never throws
+                m_uploader.uploadFile(*m_path, CaptureKinds::kRecording);  // never throws
             }
             break;
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "capture/CaptureKinds.h"
 #include "capture/CaptureUploader.h"
 #include "core/AppState.h"
 #include "platform/Platform.h"
@@ -46,7 +47,7 @@ QCoro::Task<void> ScreenshotCapture::capture(Screenshots::Kind kind) {
     }
     switch (result.outcome) {
         case Screenshots::Result::Outcome::file:
-            co_await m_uploader.uploadFile(std::move(path), CaptureUploader::kScreenshot);
+            co_await m_uploader.uploadFile(std::move(path), CaptureKinds::kScreenshot);
             break;
         case Screenshots::Result::Outcome::clipboard:
             co_await m_uploader.uploadFromClipboard();

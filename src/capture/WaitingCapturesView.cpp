@@ -13,8 +13,8 @@
 
 #include <QCoroTask>
 
+#include "capture/CaptureKinds.h"
 #include "capture/CaptureService.h"
-#include "capture/CaptureTabView.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
 #include "ui/PageKit.h"
@@ -102,7 +102,7 @@ void WaitingCapturesView::rebuild() {
 }
 
 QImage WaitingCapturesView::thumbnail(const CaptureOutbox::Item& item) {
-    if (item.captureType == CaptureUploader::kRecording) {
+    if (item.captureType == CaptureKinds::kRecording) {
         return {};
     }
     if (const auto known = m_thumbnails.constFind(item.id); known != m_thumbnails.cend()) {
@@ -149,7 +149,7 @@ QWidget* WaitingCapturesView::card(const CaptureOutbox::Item& item) {
         pixmap.setDevicePixelRatio(image.devicePixelRatio());
         picture->setPixmap(pixmap);
     } else {
-        picture->setPixmap(Icons::tinted(CaptureTabView::typeSymbol(item.captureType),
+        picture->setPixmap(Icons::tinted(CaptureKinds::typeSymbol(item.captureType),
                                          PageKit::withAlpha(colors.mutedForeground, 0.7),
                                          kPlaceholderSize, devicePixelRatioF()));
     }

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include "capture/CaptureKinds.h"
 #include "capture/CaptureService.h"
 #include "core/AppState.h"
 #include "platform/DesktopServices.h"

@@ -31,11 +31,11 @@ TEST_F(CaptureOutboxTest, CapturesAreKeptInTheOrderTakenWithWhatTheirUploadNeeds
     const QDateTime first(QDate(2026, 3, 7), QTime(14, 5, 9));
     const QString movie = takenFile(QStringLiteral("quillnest_A.mp4"), "movie bytes");
     const CaptureOutbox::Added recording =
-        outbox.addFile(movie, CaptureUploader::kRecording, false, first.addSecs(60));
+        outbox.addFile(movie, CaptureKinds::kRecording, false, first.addSecs(60));
     ASSERT_TRUE(recording.item) << recording.error.toStdString();
     EXPECT_FALSE(QFile::exists(movie));  // moved, not copied
     const CaptureOutbox::Added area =
-        outbox.addBytes(pngBytes(), CaptureUploader::kScreenshot, true, first);
+        outbox.addBytes(pngBytes(), CaptureKinds::kScreenshot, true, first);
     ASSERT_TRUE(area.item) << area.error.toStdString();
 
     // Read back by another instance, as after a restart.
@@ -89,7 +89,7 @@ TEST_F(CaptureOutboxTest, WhatACrashLeftHalfWrittenIsCompletedOrDroppedAndNothin
     const QList<CaptureOutbox::Item> kept = outbox.items();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].id, orphanId);
-    EXPECT_EQ(kept[0].captureType, CaptureUploader::kRecording);
+    EXPECT_EQ(kept[0].captureType, CaptureKinds::kRecording);
     EXPECT_EQ(kept[0].mimeType, QStringLiteral("video/mp4"));
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral(R"(^recording_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.mp4$)"))
@@ -118,7 +118,7 @@ TEST_F(CaptureOutboxTest, WhatACrashLeftHalfWrittenIsCompletedOrDroppedAndNothin
         return LocalFile::readWhole(item.path).bytes == "fragments";
     });
     ASSERT_NE(found, adopted.end());
-    EXPECT_EQ(found->captureType, CaptureUploader::kRecording);
+    EXPECT_EQ(found->captureType, CaptureKinds::kRecording);
     EXPECT_FALSE(found->wantsShareLink);
 }
 
@@ -126,11 +126,11 @@ TEST_F(CaptureOutboxTest, ACaptureThatCannotGoInStaysWhereItWasAndSaysWhy) {
     // The outbox's place is taken by a file: nothing can be kept there.
     writeFile(outboxPath(), "in the way");
     const QString shot = takenFile(QStringLiteral("quillnest_B.png"), pngBytes());
-    const CaptureOutbox::Added added = outbox.addFile(shot, CaptureUploader::kScreenshot, true);
+    const CaptureOutbox::Added added = outbox.addFile(shot, CaptureKinds::kScreenshot, true);
     EXPECT_FALSE(added.item);
     EXPECT_FALSE(added.error.isEmpty());
     EXPECT_TRUE(QFile::exists(shot));
-    EXPECT_FALSE(outbox.addBytes(pngBytes(), CaptureUploader::kScreenshot, true).item);
+    EXPECT_FALSE(outbox.addBytes(pngBytes(), CaptureKinds::kScreenshot, true).item);
 }
 
 }  // namespace

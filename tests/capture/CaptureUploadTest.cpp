@@ -42,9 +42,9 @@ TEST_F(CaptureUploadTest, NamesFollowTheNamingTable) {
     const QString before =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm"));
     EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + kDatePattern + QLatin1Char('$'))
-                    .match(CaptureUploader::dateString())
+                    .match(CaptureKinds::dateString())
                     .hasMatch());
-    EXPECT_TRUE(CaptureUploader::dateString().startsWith(before));
+    EXPECT_TRUE(CaptureKinds::dateString().startsWith(before));
 
     // Takes are written inside the outbox, never to the temporary folder.
     const QRegularExpression incoming(
@@ -63,7 +63,7 @@ TEST_F(CaptureUploadTest, NamesFollowTheNamingTable) {
     };
     for (const auto& [type, pattern] : uploads) {
         EXPECT_TRUE(QRegularExpression(pattern.arg(kDatePattern))
-                        .match(CaptureUploader::uploadFileName(type))
+                        .match(CaptureKinds::uploadFileName(type))
                         .hasMatch())
             << type.toStdString();
     }
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaptureUploadTest, AFolderIsNoCaptureAndIsLeftAlone) {
     const QString path = incomingPath(QStringLiteral("png"));
     ASSERT_TRUE(QDir().mkpath(path));
-    await(service.uploadFile(path, CaptureUploader::kScreenshot));
+    await(service.uploadFile(path, CaptureKinds::kScreenshot));
     EXPECT_TRUE(backend.server.requests().isEmpty());
     EXPECT_TRUE(waiting().isEmpty());
     EXPECT_TRUE(QFileInfo(path).isDir());
@@ -242,7 +242,7 @@ TEST_F(CaptureUploadTest, ARecordingFileGoesUpAsVideoAndLeavesTheClipboardAlone)
                              201));
     const QString path = incomingPath(QStringLiteral("mp4"));
     writeFile(path, "not really a movie");
-    await(service.uploadFile(path, CaptureUploader::kRecording));
+    await(service.uploadFile(path, CaptureKinds::kRecording));
 
     const auto parts = backend.formParts(0);
     ASSERT_EQ(parts.size(), 2);
@@ -442,7 +442,7 @@ TEST_F(OutboxTest, ACaptureThatCannotBeKeptStaysWhereItIsAndTheStatusSaysWhere) 
     const QString shot = elsewhere.filePath(QStringLiteral("shot.png"));
     writeFile(shot, pngBytes());
     up = true;
-    await(service.uploadFile(shot, CaptureUploader::kScreenshot));
+    await(service.uploadFile(shot, CaptureKinds::kScreenshot));
     EXPECT_TRUE(QFile::exists(shot));
     EXPECT_TRUE(status().startsWith(QStringLiteral("Upload failed: "))) << status().toStdString();
     EXPECT_TRUE(status().contains(shot)) << status().toStdString();

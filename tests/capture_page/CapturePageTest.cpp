@@ -197,10 +197,9 @@ TEST_F(CapturePageTest, DeleteAllDeletesEveryCaptureWithoutAsking) {
 }
 
 TEST(CaptureTypeSymbol, RecordingsGifsAndEverythingElse) {
-    EXPECT_EQ(CaptureTabView::typeSymbol(QStringLiteral("recording")),
-              QStringLiteral("video.fill"));
-    EXPECT_EQ(CaptureTabView::typeSymbol(QStringLiteral("gif")), QStringLiteral("photo.stack"));
-    EXPECT_EQ(CaptureTabView::typeSymbol(QStringLiteral("screenshot")), QStringLiteral("photo"));
+    EXPECT_EQ(CaptureKinds::typeSymbol(QStringLiteral("recording")), QStringLiteral("video.fill"));
+    EXPECT_EQ(CaptureKinds::typeSymbol(QStringLiteral("gif")), QStringLiteral("photo.stack"));
+    EXPECT_EQ(CaptureKinds::typeSymbol(QStringLiteral("screenshot")), QStringLiteral("photo"));
 }
 
 TEST_F(CapturePageTest, CapturesWaitingToUploadComeFirstAndCanBeSentSavedOrDeleted) {
@@ -211,7 +210,7 @@ TEST_F(CapturePageTest, CapturesWaitingToUploadComeFirstAndCanBeSentSavedOrDelet
     for (const int width : {5, 6}) {
         const QString path = taken.filePath(QStringLiteral("%1.png").arg(width));
         writeFile(path, pngBytes(width, 4));
-        await(service.uploadFile(path, CaptureUploader::kScreenshot));
+        await(service.uploadFile(path, CaptureKinds::kScreenshot));
     }
     auto page = showPage(900);
     auto* strip = page->findChild<QWidget*>(QStringLiteral("waitingCaptures"));
