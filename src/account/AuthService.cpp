@@ -98,6 +98,10 @@ QString AuthService::appBaseURL() {
     return appBaseURLFrom(baseURL());
 }
 
+QString AuthService::shareLink(const QString& slug) {
+    return appBaseURL() + QStringLiteral("/s/") + slug;
+}
+
 QString AuthService::appBaseURLFrom(const QString& baseURL) {
     QUrl url(baseURL, QUrl::StrictMode);
     if (!url.isValid()) {

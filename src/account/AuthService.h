@@ -34,6 +34,9 @@ public:
     // The web app's base URL, derived from baseURL().
     static QString appBaseURL();
 
+    // The web app's public address of a share link.
+    static QString shareLink(const QString& slug);
+
     // The rules behind the two properties, for any stored value.
     static QString baseURLFrom(const std::optional<QString>& stored);
     static QString appBaseURLFrom(const QString& baseURL);

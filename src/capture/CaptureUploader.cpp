@@ -6,6 +6,7 @@
 
 #include <QCoroSignal>
 
+#include "account/AuthService.h"
 #include "capture/CaptureKinds.h"
 #include "core/ApiClient.h"
 #include "core/AppState.h"
@@ -191,6 +192,7 @@ QCoro::Task<void> CaptureUploader::runPass() {
         if (outcome == Outcome::sent) {
             sentTypes.append(next->captureType);
             m_schedule.reset();
+            m_failureSignalled = false;
             continue;
         }
         std::optional<CaptureOutbox::Item> kept = m_outbox.item(next->id);
@@ -204,6 +206,9 @@ QCoro::Task<void> CaptureUploader::runPass() {
     refresh();
     if (stoppedBy == Outcome::later) {
         m_retryTimer.start(m_schedule.next());
+        if (!std::exchange(m_failureSignalled, true)) {
+            Q_EMIT sendingFailed();
+        }
     }
     // One line for the whole pass: the captures sent, else why they were not.
     if (sentTypes.size() == 1) {
@@ -267,10 +272,15 @@ QCoro::Task<CaptureUploader::Outcome> CaptureUploader::send(CaptureOutbox::Item 
         item.failure.clear();
         m_outbox.update(item);
     }
+    std::optional<QString> link;
     if (item.wantsShareLink) {
         const QJsonObject body{{QStringLiteral("captureId"), *item.uploadedId}};
         try {
-            co_await ApiClient::shared().post<ShareResponse>(QStringLiteral("/shares"), body);
+            const ApiResponse<ShareResponse> created =
+                co_await ApiClient::shared().post<ShareResponse>(QStringLiteral("/shares"), body);
+            if (created.data) {
+                link = AuthService::shareLink(created.data->slug);
+            }
         } catch (const ApiFailure& failure) {
             const Outcome outcome = failed(item, failure);
             // A link the service refuses (the capture was deleted meanwhile) is not retried.
@@ -279,6 +289,12 @@ QCoro::Task<CaptureUploader::Outcome> CaptureUploader::send(CaptureOutbox::Item 
             }
         }
     }
+    const CaptureItem capture =
+        AppState::shared().recentCaptures().value(0).id == *item.uploadedId
+            ? AppState::shared().recentCaptures().value(0)
+            : CaptureItem{
+                  *item.uploadedId, item.uploadName, item.mimeType, 0, item.captureType, {}, link};
+    Q_EMIT captureSent(item, capture, link);
     m_outbox.remove(item.id);
     co_return Outcome::sent;
 }

@@ -66,6 +66,12 @@ public:
 Q_SIGNALS:
     // The waiting captures or what one of them is doing changed.
     void waitingChanged();
+    // The service has a capture (and its share link, when one was made); the capture's file is
+    // still there while this is emitted.
+    void captureSent(const CaptureOutbox::Item& item, const CaptureItem& capture,
+                     const std::optional<QString>& shareLink);
+    // Sending failed in a way that will be retried; once until something is sent again.
+    void sendingFailed();
     void passEnded();
 
 private:
@@ -91,4 +97,5 @@ private:
     quint64 m_passesDone = 0;
     // The user acted (a new capture, a retry): a failure of the next pass is told.
     bool m_tellFailure = false;
+    bool m_failureSignalled = false;
 };

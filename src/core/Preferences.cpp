@@ -106,6 +106,14 @@ bool Preferences::captureSound() const {
     return booleanOr(captureSoundKey, true);
 }
 
+bool Preferences::showNotifications() const {
+    return booleanOr(showNotificationsKey, true);
+}
+
+bool Preferences::copyShareLink() const {
+    return booleanOr(copyShareLinkKey, false);
+}
+
 QString Preferences::themeMode() const {
     const QString mode = string(themeModeKey).value_or(defaultThemeMode);
     if (mode == QLatin1String("light") || mode == QLatin1String("dark")) {

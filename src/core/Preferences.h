@@ -22,6 +22,8 @@ public:
     static inline const QString clipboardSyncKey = QStringLiteral("clipboardSync");
     static inline const QString autoShareLinkKey = QStringLiteral("autoShareLink");
     static inline const QString captureSoundKey = QStringLiteral("captureSound");
+    static inline const QString showNotificationsKey = QStringLiteral("showNotifications");
+    static inline const QString copyShareLinkKey = QStringLiteral("copyShareLinkAfterCapture");
     static inline const QString themeModeKey = QStringLiteral("themeMode");
     static inline const QString isDarkModeKey = QStringLiteral("isDarkMode");
     static inline const QString themeNameKey = QStringLiteral("themeName");
@@ -62,6 +64,8 @@ public:
     bool clipboardSync() const;       // absent: false
     bool autoShareLink() const;       // absent: true
     bool captureSound() const;        // absent: true
+    bool showNotifications() const;   // absent: true
+    bool copyShareLink() const;       // absent: false
     QString themeMode() const;        // "light", "dark" or "system"; anything else: "system"
     bool isDarkMode() const;          // absent or not a boolean: true
 

@@ -197,7 +197,7 @@ QColor SharesTabView::statusColor(const ShareItem& share, const QDateTime& now) 
 }
 
 QString SharesTabView::link(const ShareItem& share) {
-    return AuthService::appBaseURL() + QStringLiteral("/s/") + share.slug;
+    return AuthService::shareLink(share.slug);
 }
 
 void SharesTabView::copy(const ShareItem& share) {

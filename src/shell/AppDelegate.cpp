@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,6 +42,8 @@ AppDelegate::AppDelegate(TallyhandApp& app, ShellServices services, QObject* par
                 }),
       m_preferenceEffects(Preferences::shared(), services),
       m_globalShortcuts(m_actions) {
+    m_statusSeparator = new QAction(this);
+    m_statusSeparator->setSeparator(true);
     QAction* preferences = m_actions.menuAction(ProgramActions::kPreferences);
     QKeySequence preferencesKeys(QKeySequence::Preferences);
     if (preferencesKeys.isEmpty()) {
@@ -82,32 +85,65 @@ void AppDelegate::createStatusItem() {
         return;
     }
     m_statusItem = &Platform::get<StatusItem>();
+    showStatusItem();
+    connect(m_statusItem, &StatusItem::clicked, this, &AppDelegate::onStatusItemClicked,
+            Qt::UniqueConnection);
+    if (!m_watchingStatus) {
+        m_watchingStatus = true;
+        m_services.watchWaitingUploads(this, [this] { m_statusItem->setToolTip(statusToolTip()); });
+        m_services.watchRecording(this, [this] { showStatusItem(); });
+    }
+}
+
+void AppDelegate::showStatusItem() {
+    const bool recording = m_services.isRecording();
     const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
     const std::optional<QImage> image = TallyhandBrandAsset::statusBarImage(kStatusIconSize, ratio);
-    const QIcon icon =
-        image ? QIcon(QPixmap::fromImage(*image)) : TallyhandBrandAsset::fallbackIcon();
+    QPixmap logo = image ? QPixmap::fromImage(*image)
+                         : TallyhandBrandAsset::fallbackIcon().pixmap(kStatusIconSize);
+    if (recording) {
+        // A red dot on the logo, as recorders of the desktop show it.
+        QPainter painter(&logo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, logo.width() / 16.0));
+        painter.setBrush(QColor(0xE5, 0x39, 0x35));
+        const qreal size = logo.width() / logo.devicePixelRatio() * 0.5;
+        painter.drawEllipse(QRectF(logo.width() / logo.devicePixelRatio() - size,
+                                   logo.height() / logo.devicePixelRatio() - size, size, size)
+                                .adjusted(1, 1, -1, -1));
+    }
+    // While recording, stopping it comes first.
     QList<QAction*> menu;
+    if (recording) {
+        menu.append(m_actions.menuAction(ProgramActions::kRecord));
+    }
     for (const QString& name :
          {ProgramActions::kCaptureArea, ProgramActions::kCaptureScreen,
           ProgramActions::kCaptureWindow, ProgramActions::kRecord, ProgramActions::kShow,
           ProgramActions::kPreferences, ProgramActions::kQuit}) {
+        if (name == ProgramActions::kRecord && recording) {
+            continue;
+        }
         if (name == ProgramActions::kShow) {
-            auto* separator = new QAction(this);
-            separator->setSeparator(true);
-            menu.append(separator);
+            menu.append(m_statusSeparator);
         }
         menu.append(m_actions.menuAction(name));
     }
-    m_statusItem->show(icon, statusToolTip(), menu);
-    connect(m_statusItem, &StatusItem::clicked, this, &AppDelegate::showMainWindow,
-            Qt::UniqueConnection);
-    if (!m_watchingUploads) {
-        m_watchingUploads = true;
-        m_services.watchWaitingUploads(this, [this] { m_statusItem->setToolTip(statusToolTip()); });
+    m_statusItem->show(QIcon(logo), statusToolTip(), menu);
+}
+
+void AppDelegate::onStatusItemClicked() {
+    if (m_services.isRecording()) {
+        m_services.stopRecording();
+    } else {
+        showMainWindow();
     }
 }
 
 QString AppDelegate::statusToolTip() const {
+    if (m_services.isRecording()) {
+        return QStringLiteral("Recording — click to stop");
+    }
     const qsizetype waiting = m_services.waitingUploads();
     if (waiting == 0) {
         return TallyhandApp::kMainWindowTitle;

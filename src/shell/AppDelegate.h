@@ -59,7 +59,11 @@ public:
 
 private:
     void createStatusItem();
-    // The program's name, and how many captures wait to be sent.
+    // The icon, its tooltip and menu as the program's state is now: a red dot and the stop
+    // first while recording.
+    void showStatusItem();
+    void onStatusItemClicked();
+    // The program's name and how many captures wait to be sent; while recording, how to stop.
     QString statusToolTip() const;
     void handleCustomURL(const QString& url);
     QCoro::Task<void> completeSignIn(QString token);
@@ -71,5 +75,6 @@ private:
     ProgramActions m_actions;
     PreferenceEffects m_preferenceEffects;
     GlobalShortcuts m_globalShortcuts;
-    bool m_watchingUploads = false;
+    bool m_watchingStatus = false;
+    QAction* m_statusSeparator = nullptr;
 };

@@ -45,6 +45,20 @@ const SwitchSetting& autoShareLink() {
     return setting;
 }
 
+const SwitchSetting& showNotifications() {
+    static const SwitchSetting setting{
+        QStringLiteral("Show notifications"), Preferences::showNotificationsKey,
+        QStringLiteral("showNotificationsSwitch"), &Preferences::showNotifications};
+    return setting;
+}
+
+const SwitchSetting& copyShareLink() {
+    static const SwitchSetting setting{
+        QStringLiteral("Copy share link after capture"), Preferences::copyShareLinkKey,
+        QStringLiteral("copyShareLinkSwitch"), &Preferences::copyShareLink};
+    return setting;
+}
+
 const SwitchSetting& clipboardSync() {
     static const SwitchSetting setting{
         QStringLiteral("Auto-sync clipboard"), Preferences::clipboardSyncKey,

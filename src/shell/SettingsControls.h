@@ -25,6 +25,8 @@ const SwitchSetting& launchAtLogin();
 const SwitchSetting& showInDock();
 const SwitchSetting& captureSound();
 const SwitchSetting& autoShareLink();
+const SwitchSetting& showNotifications();
+const SwitchSetting& copyShareLink();
 const SwitchSetting& clipboardSync();
 
 // A switch showing the setting and writing its key on every toggle; it follows writes made

@@ -69,6 +69,8 @@ SettingsPanelView::SettingsPanelView(QWidget* parent) : QWidget(parent) {
     column->addWidget(heading(QStringLiteral("Capture"), content));
     addSwitch(column, SettingsControls::captureSound(), content);
     addSwitch(column, SettingsControls::autoShareLink(), content);
+    addSwitch(column, SettingsControls::copyShareLink(), content);
+    addSwitch(column, SettingsControls::showNotifications(), content);
     addSwitch(column, SettingsControls::clipboardSync(), content);
     if (QWidget* limitation = SettingsControls::clipboardSyncLimitation(content)) {
         column->addWidget(limitation);

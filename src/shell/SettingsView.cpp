@@ -227,6 +227,8 @@ QWidget* SettingsView::captureTab() {
     FormSection capture(QStringLiteral("Capture"), form);
     addSwitchRow(capture, SettingsControls::captureSound());
     addSwitchRow(capture, SettingsControls::autoShareLink());
+    addSwitchRow(capture, SettingsControls::copyShareLink());
+    addSwitchRow(capture, SettingsControls::showNotifications());
     form->addSpacing(10);
     FormSection clipboard(QStringLiteral("Clipboard"), form);
     addSwitchRow(clipboard, SettingsControls::clipboardSync());

@@ -7,12 +7,15 @@
 #include "account/AccountApiSession.h"
 #include "account/AuthService.h"
 #include "account/KeychainHelper.h"
+#include "capture/CaptureService.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/SecretServiceCredentialStore.h"
 #include "shell/AppDelegate.h"
 #include "shell/BenchMarkers.h"
+#include "shell/CaptureNotices.h"
 #include "shell/CommandLine.h"
+#include "shell/DesktopMainView.h"
 #include "shell/ProgramActions.h"
 #include "shell/ShellServices.h"
 #include "shell/SingleInstance.h"
@@ -120,6 +123,12 @@ int main(int argc, char** argv) {
     TallyhandApp app;
     BenchMarkers::watchFirstPaint(app.mainWindow());
     AppDelegate delegate(app, ShellServices::fromSharedServices());
+    CaptureNotices notices(CaptureService::shared(), [&delegate, &app] {
+        delegate.showMainWindow();
+        if (auto* view = qobject_cast<DesktopMainView*>(&app.mainWindow())) {
+            view->selectPage(DesktopPage::captures);
+        }
+    });
     instance.setHandler(
         [&delegate](const QStringList& message) { return delegate.handleMessage(message); });
     // Started for an action, the program does it without opening its window first (a capture

@@ -125,6 +125,25 @@ TEST_F(CaptureUploadTest, WindowCaptureAsksForOneWindowAndACancelledOneDoesNothi
     EXPECT_FALSE(AppState::shared().statusMessage().has_value());
 }
 
+TEST_F(CaptureUploadTest, WithTheCaptureSoundOffTheToolIsToldToBeSilent) {
+    Preferences::shared().setValue(Preferences::captureSoundKey, false);
+    await(service.captureWindow());
+    launcher->behaviour = [](const QStringList&) { return std::optional<int>(1); };
+    await(service.captureScreenshot());
+    await(service.captureFullScreen());
+    ASSERT_EQ(launcher->runs.size(), 3);
+    for (const QStringList& run : launcher->runs) {
+        EXPECT_EQ(run.count(QStringLiteral("-x")), 1) << run.join(u' ').toStdString();
+    }
+    // On, only the whole screen is silent.
+    Preferences::shared().setValue(Preferences::captureSoundKey, true);
+    launcher->runs.clear();
+    await(service.captureWindow());
+    await(service.captureScreenshot());
+    EXPECT_FALSE(launcher->runs[0].contains(QStringLiteral("-x")));
+    EXPECT_FALSE(launcher->runs[1].contains(QStringLiteral("-x")));
+}
+
 struct AutoShareCase {
     const char* name;
     std::optional<QVariant> stored;

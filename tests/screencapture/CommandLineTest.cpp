@@ -12,6 +12,7 @@ struct ValidCase {
     CaptureMode mode;
     bool toClipboard;
     QString path;
+    bool shutter;  // the shutter sounds
 };
 
 void PrintTo(const ValidCase& c, std::ostream* out) {
@@ -27,6 +28,7 @@ TEST_P(ValidArguments, describeTheCapture) {
     EXPECT_EQ(result.request.mode, c.mode);
     EXPECT_EQ(result.request.toClipboard, c.toClipboard);
     EXPECT_EQ(result.request.path, c.path);
+    EXPECT_EQ(result.request.wantsShutterSound(), c.shutter);
 }
 
 const QString kPath = QStringLiteral("/tmp/shot.png");
@@ -38,30 +40,51 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("-i"), QStringLiteral("-c")},
                   CaptureMode::Area,
                   true,
-                  {}},
-        ValidCase{"areaFlagsTogether", {QStringLiteral("-ci")}, CaptureMode::Area, true, {}},
+                  {},
+                  true},
+        ValidCase{"areaFlagsTogether", {QStringLiteral("-ci")}, CaptureMode::Area, true, {}, true},
         ValidCase{"fullScreenSilent",
                   {QStringLiteral("-x"), kPath},
                   CaptureMode::FullScreen,
                   false,
-                  kPath},
+                  kPath,
+                  false},
         ValidCase{"windowWithoutShadow",
                   {QStringLiteral("-w"), QStringLiteral("-o"), kPath},
                   CaptureMode::Window,
                   false,
-                  kPath},
+                  kPath,
+                  true},
         ValidCase{"windowWinsOverArea",
                   {QStringLiteral("-iw"), kPath},
                   CaptureMode::Window,
                   false,
-                  kPath},
-        ValidCase{
-            "fullScreenToClipboard", {QStringLiteral("-c")}, CaptureMode::FullScreen, true, {}},
+                  kPath,
+                  true},
+        ValidCase{"fullScreenToClipboard",
+                  {QStringLiteral("-c")},
+                  CaptureMode::FullScreen,
+                  true,
+                  {},
+                  false},
         ValidCase{"pathAfterDoubleDash",
                   {QStringLiteral("-x"), QStringLiteral("--"), QStringLiteral("-odd.png")},
                   CaptureMode::FullScreen,
                   false,
-                  QStringLiteral("-odd.png")}),
+                  QStringLiteral("-odd.png"),
+                  false},
+        ValidCase{"areaSilent",
+                  {QStringLiteral("-i"), QStringLiteral("-x"), QStringLiteral("-c")},
+                  CaptureMode::Area,
+                  true,
+                  {},
+                  false},
+        ValidCase{"windowSilent",
+                  {QStringLiteral("-wx"), kPath},
+                  CaptureMode::Window,
+                  false,
+                  kPath,
+                  false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct InvalidCase {

@@ -27,6 +27,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     bool area = false;
     bool window = false;
     bool clipboard = false;
+    bool silent = false;
     bool optionsEnded = false;
     QStringList paths;
     QString image;
@@ -60,7 +61,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                     case 'c':
                         clipboard = true;
                         break;
-                    case 'x':  // silent: this tool never plays a sound
+                    case 'x':
+                        silent = true;
+                        break;
                     case 'o':  // no window shadow: shadows are never part of the capture
                         break;
                     default:
@@ -97,6 +100,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.request.path = paths.first();
     }
     result.request.image = image;
+    result.request.silent = silent;
     return result;
 }
 
@@ -111,7 +115,7 @@ QString usageText() {
         "              X desktop; works on any desktop session, Wayland too\n"
         "  -w          pick a window with the mouse\n"
         "  -c          put the PNG on the clipboard instead of writing PATH\n"
-        "  -x          silent (accepted; this tool never plays a sound)\n"
+        "  -x          silent: no shutter sound (area and window captures make one)\n"
         "  -o          leave out window shadows (accepted; shadows are never captured)\n"
         "  -h, --help  show this help\n"
         "\n"

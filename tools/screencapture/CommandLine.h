@@ -13,6 +13,11 @@ struct CaptureRequest {
     QString path;  // the PNG file to write when not toClipboard
     // An image to pick the area from instead of the X desktop (a Wayland session's screenshot).
     QString image;
+    bool silent = false;  // no shutter sound
+
+    // The shutter sounds when the user picks what is taken (an area, a window), not for a whole
+    // screen taken at once, and never when asked to be silent.
+    bool wantsShutterSound() const { return !silent && mode != CaptureMode::FullScreen; }
 };
 
 struct CommandLine {

@@ -14,6 +14,7 @@
 #include "ExitStatus.h"
 #include "PngEncoder.h"
 #include "SelectionSession.h"
+#include "ShutterSound.h"
 #include "X11Desktop.h"
 
 using namespace screencapture;
@@ -53,7 +54,7 @@ QImage readImage(const QString& path) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-int capture(const CaptureRequest& request, int& argc, char** argv) {
+int capture(const CaptureRequest& request, ShutterSound& shutter, int& argc, char** argv) {
     QImage image;
     std::optional<X11Desktop> desktop;
     if (request.image.isEmpty()) {
@@ -70,6 +71,10 @@ int capture(const CaptureRequest& request, int& argc, char** argv) {
         }
         image = image.copy(*picked);
     }
+    // The picture is taken: the user hears it while it is being written.
+    if (request.wantsShutterSound()) {
+        shutter.play();
+    }
     desktop.reset();
     const QByteArray png = encodePng(image);
     if (request.toClipboard) {
@@ -77,6 +82,7 @@ int capture(const CaptureRequest& request, int& argc, char** argv) {
     } else {
         writeFileAtomically(request.path, png);
     }
+    shutter.finish();
     return Captured;
 }
 
@@ -105,7 +111,8 @@ int main(int argc, char** argv) {
     }
 
     try {
-        return capture(commandLine.request, argc, argv);
+        CanberraShutterSound shutter;
+        return capture(commandLine.request, shutter, argc, argv);
     } catch (const CaptureError& error) {
         std::cerr << "tallyhand-screencapture: " << error.what() << '\n';
         return Failed;

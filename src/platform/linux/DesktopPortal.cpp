@@ -15,6 +15,7 @@
 #include <qcorosignal.h>
 
 #include "core/DeleteLater.h"
+#include "platform/linux/DBusCall.h"
 
 namespace {
 
@@ -85,13 +86,7 @@ QString requestPath(const QString& token) {
 }
 
 QCoro::Task<QDBusMessage> send(QDBusMessage message) {
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
-        message, static_cast<int>(std::chrono::milliseconds(kCallTimeLimit).count())));
-    if (!watcher->isFinished()) {
-        co_await qCoro(watcher, &QDBusPendingCallWatcher::finished);
-    }
-    watcher->deleteLater();
-    co_return watcher->reply();
+    return callOnSessionBus(std::move(message), kCallTimeLimit);
 }
 
 QDBusMessage portalCall(const QString& interface, const QString& method) {

@@ -16,6 +16,7 @@
 #include "platform/Screenshots.h"
 #include "platform/StatusItem.h"
 #include "platform/TaskbarPresence.h"
+#include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DataControlPasteboard.h"
 #include "platform/linux/KeyGrabShortcuts.h"
 #include "platform/linux/LazyScreenRecorder.h"
@@ -80,6 +81,7 @@ void installLinuxPlatform() {
     Platform::install<LoginItems>(
         std::make_shared<XdgAutostartLoginItems>(QCoreApplication::applicationFilePath()));
     Platform::install<StatusItem>(std::make_shared<QtStatusItem>());
+    Platform::install<Notifications>(std::make_shared<DBusNotifications>());
 
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // No program may read the screen, take keys or leave the taskbar on its own here.

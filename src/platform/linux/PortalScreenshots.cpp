@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/ScreenshotLauncher.h"
 #include "platform/linux/DesktopPortal.h"
+#include "platform/linux/ScreenshotToolArguments.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ QCoro::Task<Screenshots::Result> PortalScreenshots::pickArea(QString screenshot,
     QStringList arguments;
     arguments << QStringLiteral("-i") << QStringLiteral("--from") << screenshot << path;
     const std::optional<int> status =
-        co_await Platform::get<ScreenshotLauncher>().run(std::move(arguments));
+        co_await Platform::get<ScreenshotLauncher>().run(withCaptureSoundChoice(arguments));
     QFile::remove(screenshot);
     // As on X11, a cancelled selection ends silently.
     Result result;

@@ -11,6 +11,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/ScreenshotLauncher.h"
+#include "platform/linux/ScreenshotToolArguments.h"
 
 using namespace std::chrono_literals;
 
@@ -18,9 +19,14 @@ namespace {
 
 // Outside the coroutines: GCC 12 cannot keep a braced list's array in a coroutine frame.
 QStringList fileArguments(Screenshots::Kind kind, const QString& path) {
-    return kind == Screenshots::Kind::screen
-               ? QStringList{QStringLiteral("-x"), path}
-               : QStringList{QStringLiteral("-w"), QStringLiteral("-o"), path};
+    return withCaptureSoundChoice(
+        kind == Screenshots::Kind::screen
+            ? QStringList{QStringLiteral("-x"), path}
+            : QStringList{QStringLiteral("-w"), QStringLiteral("-o"), path});
+}
+
+QStringList areaArguments() {
+    return withCaptureSoundChoice({QStringLiteral("-i"), QStringLiteral("-c")});
 }
 
 }  // namespace
@@ -41,8 +47,8 @@ QCoro::Task<Screenshots::Result> ToolScreenshots::take(Kind kind, QString path) 
 QCoro::Task<Screenshots::Result> ToolScreenshots::takeArea() {
     Pasteboard& pasteboard = Platform::get<Pasteboard>();
     const qint64 before = pasteboard.changeCount();
-    const std::optional<int> status = co_await Platform::get<ScreenshotLauncher>().run(
-        QStringList() << QStringLiteral("-i") << QStringLiteral("-c"));
+    const std::optional<int> status =
+        co_await Platform::get<ScreenshotLauncher>().run(areaArguments());
     if (status != 0) {
         co_return Result{};
     }

@@ -1,0 +1,108 @@
+#include "shell/CaptureNotices.h"
+
+#include <QImageReader>
+
+#include "capture/CaptureKinds.h"
+#include "capture/CaptureService.h"
+#include "core/Preferences.h"
+#include "platform/DesktopServices.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// Decoded straight at the notification's size.
+QImage picture(const QString& path) {
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > CaptureNotices::kPictureSize ||
+                           full.height() > CaptureNotices::kPictureSize)) {
+        reader.setScaledSize(full.scaled(CaptureNotices::kPictureSize, CaptureNotices::kPictureSize,
+                                         Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
+}  // namespace
+
+CaptureNotices::CaptureNotices(CaptureService& captures, std::function<void()> showCaptures,
+                               QObject* parent)
+    : QObject(parent), m_captures(captures), m_showCaptures(std::move(showCaptures)) {
+    CaptureUploader& uploader = captures.uploader();
+    connect(&uploader, &CaptureUploader::captureSent, this,
+            [this](const CaptureOutbox::Item& item, const CaptureItem&,
+                   const std::optional<QString>& link) {
+                onCaptureSent(item.captureType, item.path, item.uploadName, link);
+            });
+    connect(&uploader, &CaptureUploader::sendingFailed, this, [this] {
+        QCoro::connect(notify({QStringLiteral("Upload failed — the capture is kept and will "
+                                              "upload when Quillnest is reachable"),
+                               {},
+                               {},
+                               {{Notifications::kDefaultAction, QString()}},
+                               {},
+                               0},
+                              std::nullopt),
+                       this, [] {});
+    });
+    connect(&captures, &CaptureService::isRecordingChanged, this, [this] {
+        if (m_captures.isRecording()) {
+            QCoro::connect(notify({QStringLiteral("Recording the screen — Super+Shift+R or the "
+                                                  "tray to stop"),
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   0},
+                                  std::nullopt),
+                           this, [] {});
+        }
+    });
+    if (Platform::has<Notifications>()) {
+        connect(&Platform::get<Notifications>(), &Notifications::actionInvoked, this,
+                &CaptureNotices::onActionInvoked);
+    }
+}
+
+void CaptureNotices::onCaptureSent(const QString& captureType, const QString& path,
+                                   const QString& fileName, const std::optional<QString>& link) {
+    if (link && Preferences::shared().copyShareLink()) {
+        Platform::get<Pasteboard>().writeText(*link);
+    }
+    Notifications::Notice notice;
+    notice.title = captureType == CaptureKinds::kRecording ? QStringLiteral("Recording uploaded")
+                                                           : QStringLiteral("Screenshot uploaded");
+    notice.body = link.value_or(fileName);
+    if (Preferences::shared().showNotifications() && captureType == CaptureKinds::kScreenshot) {
+        notice.image = picture(path);
+    }
+    notice.actions.append({Notifications::kDefaultAction, QString()});
+    if (link) {
+        notice.actions.append({kCopyLink, QStringLiteral("Copy link")});
+        notice.actions.append({kOpen, QStringLiteral("Open")});
+    }
+    QCoro::connect(notify(std::move(notice), link), this, [] {});
+}
+
+QCoro::Task<void> CaptureNotices::notify(Notifications::Notice notice,
+                                         std::optional<QString> link) {
+    if (!Preferences::shared().showNotifications() || !Platform::has<Notifications>()) {
+        co_return;
+    }
+    const std::optional<quint32> id = co_await Platform::get<Notifications>().show(notice);
+    if (id && link) {
+        m_links.insert(*id, *link);
+    }
+}
+
+void CaptureNotices::onActionInvoked(quint32 id, const QString& key) {
+    const QString link = m_links.value(id);
+    if (key == kCopyLink && !link.isEmpty()) {
+        Platform::get<Pasteboard>().writeText(link);
+    } else if (key == kOpen && !link.isEmpty()) {
+        QCoro::connect(Platform::get<DesktopServices>().openInBrowser(QUrl(link)), this,
+                       [](bool) {});
+    } else if (key == Notifications::kDefaultAction) {
+        m_showCaptures();
+    }
+}
