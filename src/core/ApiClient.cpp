@@ -46,6 +46,7 @@ public:
     // before any answer, but the service may have stored the first one: whether to send again
     // is for the caller to decide.
     bool isSequential() const override { return true; }
+    bool reset() override { return false; }
     qint64 size() const override { return m_size; }
     qint64 bytesAvailable() const override {
         return m_size - m_offset + QIODevice::bytesAvailable();

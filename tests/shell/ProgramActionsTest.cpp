@@ -120,4 +120,24 @@ TEST_F(Actions, TheTrayRecordItemStartsAndStopsARecordingAndFollowsItsState) {
     EXPECT_EQ(record->text(), QStringLiteral("Start Recording"));
 }
 
+TEST_F(Actions, WhileRecordingTheTrayShowsItAndAClickStops) {
+    AppDelegate& delegate = launch();
+    signIn(true);
+    const QImage idle = statusItem->icon.pixmap(22).toImage();
+    services.setRecording(true);
+    EXPECT_EQ(statusItem->toolTip, QStringLiteral("Recording — click to stop"));
+    EXPECT_EQ(menuTexts().value(0), QStringLiteral("Stop Recording"));
+    EXPECT_EQ(menuTexts().count(QStringLiteral("Stop Recording")), 1);
+    EXPECT_NE(statusItem->icon.pixmap(22).toImage(), idle);
+
+    statusItem->click();
+    EXPECT_TRUE(services.calls.contains(QStringLiteral("stopRecording")));
+    EXPECT_EQ(statusItem->toolTip, QStringLiteral("quillNest"));
+    EXPECT_EQ(menuTexts().value(0), QStringLiteral("Capture Area"));
+    EXPECT_EQ(statusItem->icon.pixmap(22).toImage(), idle);
+    // Not recording, a click brings the window.
+    statusItem->click();
+    EXPECT_TRUE(waitUntil([&] { return delegate.statusItem() && app->mainWindow().isVisible(); }));
+}
+
 }  // namespace
