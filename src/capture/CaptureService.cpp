@@ -16,6 +16,7 @@ CaptureService::CaptureService() : m_library(CaptureCache::defaultDirectory()) {
             &CaptureService::isRecordingChanged);
     connect(&m_uploader, &CaptureUploader::waitingChanged, this,
             &CaptureService::waitingCapturesChanged);
+    connect(&m_uploader, &CaptureUploader::progressed, this, &CaptureService::uploadProgressed);
 }
 
 QCoro::Task<void> CaptureService::finishBeforeQuit() {

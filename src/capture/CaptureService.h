@@ -47,6 +47,10 @@ public:
     // After a sign-in: what waited for one.
     QCoro::Task<void> sendWaiting() { return m_uploader.sendWaiting(); }
     void discardWaiting(const QString& id) { m_uploader.discard(id); }
+    std::optional<CaptureUploader::Progress> uploadProgress() const {
+        return m_uploader.progress();
+    }
+    void cancelUpload(const QString& id) { m_uploader.cancel(id); }
     QCoro::Task<void> saveWaitingAs(CaptureOutbox::Item item) {
         return CaptureLibrary::saveFileAs(item.path, item.uploadName);
     }
@@ -79,6 +83,7 @@ public:
 Q_SIGNALS:
     void isRecordingChanged();
     void waitingCapturesChanged();
+    void uploadProgressed();
 
 private:
     CaptureService();

@@ -1,5 +1,7 @@
 #include "capture/CaptureUploader.h"
 
+#include <memory>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -138,6 +140,19 @@ void CaptureUploader::discard(const QString& id) {
     refresh();
 }
 
+std::optional<CaptureUploader::Progress> CaptureUploader::progress() const {
+    if (!m_current) {
+        return std::nullopt;
+    }
+    return Progress{*m_current, m_currentName, m_transfer ? m_transfer->percent() : 0};
+}
+
+void CaptureUploader::cancel(const QString& id) {
+    if (m_current == id && m_transfer) {
+        m_transfer->cancel();
+    }
+}
+
 CaptureUploader::Stage CaptureUploader::stageOf(const CaptureOutbox::Item& item) const {
     if (m_current == item.id) {
         return Stage::uploading;
@@ -186,6 +201,7 @@ QCoro::Task<void> CaptureUploader::runPass() {
             break;
         }
         m_current = next->id;
+        m_currentName = next->uploadName;
         Q_EMIT waitingChanged();
         const Outcome outcome = co_await send(*next);
         m_current.reset();
@@ -193,6 +209,9 @@ QCoro::Task<void> CaptureUploader::runPass() {
             sentTypes.append(next->captureType);
             m_schedule.reset();
             m_failureSignalled = false;
+            continue;
+        }
+        if (outcome == Outcome::cancelled) {
             continue;
         }
         std::optional<CaptureOutbox::Item> kept = m_outbox.item(next->id);
@@ -247,11 +266,14 @@ QCoro::Task<CaptureUploader::Outcome> CaptureUploader::send(CaptureOutbox::Item 
             m_outbox.update(item);
             ApiClient::FormFields fields;
             fields.append({QStringLiteral("captureType"), item.captureType});
+            const auto transfer = std::make_unique<Transfer>();
+            m_transfer = transfer.get();
+            connect(transfer.get(), &Transfer::progressed, this, &CaptureUploader::progressed);
             try {
                 ApiResponse<CaptureItem> response =
                     co_await ApiClient::shared().upload<CaptureItem>(
                         QStringLiteral("/captures/upload"), read.bytes, item.uploadName,
-                        item.mimeType, fields);
+                        item.mimeType, fields, transfer.get());
                 if (!response.data) {
                     // Accepted without saying as what: there is nothing more to do with it.
                     m_outbox.remove(item.id);
@@ -259,6 +281,13 @@ QCoro::Task<CaptureUploader::Outcome> CaptureUploader::send(CaptureOutbox::Item 
                 }
                 arrived = std::move(response.data);
             } catch (const ApiFailure& failure) {
+                if (transfer->wasCancelled()) {
+                    // Back to waiting, until the user sends it again.
+                    item.failure.clear();
+                    item.stopped = true;
+                    m_outbox.update(item);
+                    co_return Outcome::cancelled;
+                }
                 co_return failed(item, failure);
             }
         }

@@ -6,12 +6,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <QCoroTask>
 
 #include "capture/CaptureOutbox.h"
+#include "core/ApiClient.h"
 #include "core/ApiFailure.h"
 #include "core/RetrySchedule.h"
 #include "core/WireRecords.h"
@@ -57,6 +59,16 @@ public:
     // Whether an upload is under way.
     bool isUploading() const { return m_current.has_value(); }
 
+    // The capture being sent and how far it got.
+    struct Progress {
+        QString id;
+        QString uploadName;
+        int percent = 0;
+    };
+    std::optional<Progress> progress() const;
+    // Stops sending this capture; it waits, without automatic tries, until "Retry now".
+    void cancel(const QString& id);
+
     // Absent preference: on.
     static bool isAutoShareEnabled();
 
@@ -72,10 +84,12 @@ Q_SIGNALS:
                      const std::optional<QString>& shareLink);
     // Sending failed in a way that will be retried; once until something is sent again.
     void sendingFailed();
+    // The capture being sent got further (see progress()).
+    void progressed();
     void passEnded();
 
 private:
-    enum class Outcome { sent, refused, later, needsSignIn };
+    enum class Outcome { sent, refused, later, needsSignIn, cancelled };
 
     QCoro::Task<void> keepAndSend(CaptureOutbox::Added added);
     QCoro::Task<void> runPass();
@@ -90,6 +104,8 @@ private:
     CaptureOutbox m_outbox;
     QList<CaptureOutbox::Item> m_waiting;
     std::optional<QString> m_current;
+    QString m_currentName;
+    QPointer<Transfer> m_transfer;
     RetrySchedule m_schedule;
     QTimer m_retryTimer;
     bool m_passRunning = false;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -62,6 +63,8 @@ WaitingCapturesView::WaitingCapturesView(QWidget* parent) : QWidget(parent) {
 
     connect(&CaptureService::shared(), &CaptureService::waitingCapturesChanged, this,
             &WaitingCapturesView::rebuild);
+    connect(&CaptureService::shared(), &CaptureService::uploadProgressed, this,
+            &WaitingCapturesView::showProgress);
     rebuild();
 }
 
@@ -77,8 +80,15 @@ QString WaitingCapturesView::stageText(const CaptureOutbox::Item& item) {
     return QStringLiteral("Waiting to upload");
 }
 
+void WaitingCapturesView::showProgress() {
+    if (const auto progress = CaptureService::shared().uploadProgress(); progress && m_progress) {
+        m_progress->setValue(progress->percent);
+    }
+}
+
 void WaitingCapturesView::rebuild() {
     const QList<CaptureOutbox::Item>& waiting = CaptureService::shared().waitingCaptures();
+    m_progress = nullptr;
     while (m_row->count() > 1) {
         QLayoutItem* item = m_row->takeAt(0);
         delete item->widget();
@@ -124,6 +134,8 @@ QImage WaitingCapturesView::thumbnail(const CaptureOutbox::Item& item) {
 
 QWidget* WaitingCapturesView::card(const CaptureOutbox::Item& item) {
     const ThemeColors& colors = ThemeManager::shared().colors();
+    const bool uploading =
+        CaptureService::shared().stageOf(item) == CaptureUploader::Stage::uploading;
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("waitingCard"));
     card->setProperty("captureId", item.id);
@@ -176,6 +188,21 @@ QWidget* WaitingCapturesView::card(const CaptureOutbox::Item& item) {
             .arg(PageKit::css(failed ? colors.destructive : colors.mutedForeground)));
     text->addWidget(stage);
     column->addLayout(text);
+    if (uploading) {
+        m_progress = new QProgressBar(card);
+        m_progress->setObjectName(QStringLiteral("uploadProgress"));
+        m_progress->setRange(0, 100);
+        m_progress->setTextVisible(false);
+        m_progress->setFixedHeight(4);
+        m_progress->setContentsMargins(8, 0, 8, 0);
+        const std::optional<CaptureUploader::Progress> progress =
+            CaptureService::shared().uploadProgress();
+        m_progress->setValue(progress ? progress->percent : 0);
+        auto* bar = new QHBoxLayout;
+        bar->setContentsMargins(8, 2, 8, 0);
+        bar->addWidget(m_progress);
+        column->addLayout(bar);
+    }
 
     // The buttons, or the question before the only copy goes.
     auto* actions = new QStackedWidget(card);
@@ -183,15 +210,17 @@ QWidget* WaitingCapturesView::card(const CaptureOutbox::Item& item) {
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
-    const bool uploading =
-        CaptureService::shared().stageOf(item) == CaptureUploader::Stage::uploading;
     QPushButton* retry =
         cardButton(QStringLiteral("Retry now"), QStringLiteral("retryButton"), buttons);
     QPushButton* save =
         cardButton(QStringLiteral("Save As…"), QStringLiteral("saveButton"), buttons);
     QPushButton* remove =
         cardButton(QStringLiteral("Delete"), QStringLiteral("deleteButton"), buttons);
-    retry->setEnabled(!uploading);
+    // While it is being sent, the first button stops that instead.
+    if (uploading) {
+        retry->setText(QStringLiteral("Cancel"));
+        retry->setObjectName(QStringLiteral("cancelButton"));
+    }
     remove->setEnabled(!uploading);
     row->addWidget(retry);
     row->addWidget(save);
@@ -218,8 +247,13 @@ QWidget* WaitingCapturesView::card(const CaptureOutbox::Item& item) {
     column->addWidget(actions);
 
     const QString id = item.id;
-    connect(retry, &QPushButton::clicked, this,
-            [this, id] { QCoro::connect(CaptureService::shared().retryUpload(id), this, [] {}); });
+    connect(retry, &QPushButton::clicked, this, [this, id, uploading] {
+        if (uploading) {
+            CaptureService::shared().cancelUpload(id);
+        } else {
+            QCoro::connect(CaptureService::shared().retryUpload(id), this, [] {});
+        }
+    });
     connect(save, &QPushButton::clicked, this, [this, item] {
         QCoro::connect(CaptureService::shared().saveWaitingAs(item), this, [] {});
     });

@@ -7,6 +7,7 @@
 #include "capture/CaptureOutbox.h"
 
 class QHBoxLayout;
+class QProgressBar;
 class QScrollArea;
 
 // The captures in the outbox, above the recent ones: one card each in a row that scrolls
@@ -27,11 +28,13 @@ public:
 
 private:
     void rebuild();
+    void showProgress();
     QWidget* card(const CaptureOutbox::Item& item);
     QImage thumbnail(const CaptureOutbox::Item& item);
 
     QScrollArea* m_scroll = nullptr;
     QHBoxLayout* m_row = nullptr;
+    QProgressBar* m_progress = nullptr;  // on the card being sent
     // Decoded once per capture; captures leave it when they leave the outbox.
     QHash<QString, QImage> m_thumbnails;
 };

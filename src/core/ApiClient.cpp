@@ -111,7 +111,8 @@ ApiClient::BodyPieces ApiClient::serialize(const QJsonObject& body) {
 }
 
 QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, BodyPieces body,
-                                              QList<QPair<QByteArray, QByteArray>> headers) {
+                                              QList<QPair<QByteArray, QByteArray>> headers,
+                                              Transfer* transfer) {
     const QUrl url = urlFor(path);
     if (url.isEmpty()) {
         throw ApiClientError(0, "the base URL and path do not form a valid URL");
@@ -145,6 +146,10 @@ QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, B
         device->setParent(started);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(started);
+    if (transfer) {
+        connect(started, &QNetworkReply::uploadProgress, transfer, &Transfer::report);
+        connect(transfer, &Transfer::cancelRequested, started, &QNetworkReply::abort);
+    }
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -187,15 +192,15 @@ QCoro::Task<void> ApiClient::deleteResource(QString path) {
 
 QCoro::Task<QByteArray> ApiClient::uploadMultipart(QString path, QByteArray fileData,
                                                    QString filename, QString mimeType,
-                                                   FormFields extraFields) {
+                                                   FormFields extraFields, Transfer* transfer) {
     const QByteArray boundary = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
     BodyPieces body = multipartBody(boundary, fileData, filename, mimeType, extraFields);
     fileData.clear();  // the body's file piece is the only reference we keep
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append(
         {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
-    const Reply reply =
-        co_await send(QByteArrayLiteral("POST"), std::move(path), std::move(body), headers);
+    const Reply reply = co_await send(QByteArrayLiteral("POST"), std::move(path), std::move(body),
+                                      headers, transfer);
     requireStatus(reply, Accepts::created);
     co_return reply.body;
 }

@@ -18,6 +18,40 @@
 class ApiSession;
 class QNetworkAccessManager;
 
+// Follows one request while its body is sent: how far it got, and a way to stop it. A stopped
+// request ends with a TransportError; `wasCancelled` tells that apart from a time-out.
+class Transfer : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    void cancel() {
+        m_cancelled = true;
+        Q_EMIT cancelRequested();
+    }
+    bool wasCancelled() const { return m_cancelled; }
+    qint64 sent() const { return m_sent; }
+    qint64 total() const { return m_total; }
+    // 0 to 100.
+    int percent() const { return m_total > 0 ? static_cast<int>(m_sent * 100 / m_total) : 0; }
+
+    void report(qint64 sent, qint64 total) {
+        m_sent = sent;
+        m_total = total;
+        Q_EMIT progressed();
+    }
+
+Q_SIGNALS:
+    void progressed();
+    void cancelRequested();
+
+private:
+    bool m_cancelled = false;
+    qint64 m_sent = 0;
+    qint64 m_total = 0;
+};
+
 // The one door to the service's HTTP JSON API. Paths start with "/" and carry their
 // percent-encoded query. Failures are thrown: TransportError (no HTTP answer), ApiClientError
 // (refused before sending, or a status the operation does not accept) and DecodingError.
@@ -64,11 +98,13 @@ public:
     QCoro::Task<void> deleteResource(QString path);
 
     // Multipart POST: the file part first, then each extra field in the given order.
+    // `transfer`, when given, follows the sending and can stop it.
     template <typename T>
     QCoro::Task<ApiResponse<T>> upload(QString path, QByteArray fileData, QString filename,
-                                       QString mimeType, FormFields extraFields = {}) {
-        const QByteArray answer = co_await uploadMultipart(std::move(path), std::move(fileData),
-                                                           filename, mimeType, extraFields);
+                                       QString mimeType, FormFields extraFields = {},
+                                       Transfer* transfer = nullptr) {
+        const QByteArray answer = co_await uploadMultipart(
+            std::move(path), std::move(fileData), filename, mimeType, extraFields, transfer);
         co_return decodeJson<ApiResponse<T>>(answer);
     }
 
@@ -80,7 +116,8 @@ public:
     // same base URL and token rules, exactly the given headers plus "Authorization" while a
     // token is stored. Throws TransportError or ApiClientError (refused before sending).
     QCoro::Task<Reply> send(QByteArray method, QString path, BodyPieces body = {},
-                            QList<QPair<QByteArray, QByteArray>> headers = {});
+                            QList<QPair<QByteArray, QByteArray>> headers = {},
+                            Transfer* transfer = nullptr);
 
     // The multipart body, byte for byte: the file's bytes are one piece, shared, not copied.
     static BodyPieces multipartBody(const QByteArray& boundary, const QByteArray& fileData,
@@ -116,7 +153,8 @@ private:
     QCoro::Task<QByteArray> exchangeJson(QByteArray method, QString path, BodyPieces body,
                                          Accepts accepted);
     QCoro::Task<QByteArray> uploadMultipart(QString path, QByteArray fileData, QString filename,
-                                            QString mimeType, FormFields extraFields);
+                                            QString mimeType, FormFields extraFields,
+                                            Transfer* transfer);
     static void requireStatus(const Reply& reply, Accepts accepted);
 
     QNetworkAccessManager* m_network;

@@ -90,7 +90,7 @@ void AppDelegate::createStatusItem() {
             Qt::UniqueConnection);
     if (!m_watchingStatus) {
         m_watchingStatus = true;
-        m_services.watchWaitingUploads(this, [this] { m_statusItem->setToolTip(statusToolTip()); });
+        m_services.watchUploads(this, [this] { m_statusItem->setToolTip(statusToolTip()); });
         m_services.watchRecording(this, [this] { showStatusItem(); });
     }
 }
@@ -144,7 +144,11 @@ QString AppDelegate::statusToolTip() const {
     if (m_services.isRecording()) {
         return QStringLiteral("Recording — click to stop");
     }
-    const qsizetype waiting = m_services.waitingUploads();
+    const ShellServices::Uploads uploads = m_services.uploads();
+    if (!uploads.sending.isEmpty()) {
+        return QStringLiteral("Uploading %1 — %2 %").arg(uploads.sending).arg(uploads.percent);
+    }
+    const qsizetype waiting = uploads.waiting;
     if (waiting == 0) {
         return TallyhandApp::kMainWindowTitle;
     }

@@ -58,6 +58,7 @@ CaptureNotices::CaptureNotices(CaptureService& captures, std::function<void()> s
                            this, [] {});
         }
     });
+    connect(&captures, &CaptureService::uploadProgressed, this, &CaptureNotices::onProgress);
     if (Platform::has<Notifications>()) {
         connect(&Platform::get<Notifications>(), &Notifications::actionInvoked, this,
                 &CaptureNotices::onActionInvoked);
@@ -84,14 +85,48 @@ void CaptureNotices::onCaptureSent(const QString& captureType, const QString& pa
     QCoro::connect(notify(std::move(notice), link), this, [] {});
 }
 
+void CaptureNotices::onProgress() {
+    const std::optional<CaptureUploader::Progress> progress = m_captures.uploadProgress();
+    if (!progress) {
+        return;
+    }
+    if (progress->id != m_progressOf) {
+        m_progressOf = progress->id;
+        m_progressClock.start();
+        m_progressShown = -1;
+        return;
+    }
+    // Long uploads only, and a new notice for every few percent, not for every packet.
+    constexpr int kStep = 5;
+    if (m_progressClock.elapsed() < kProgressAfterMs ||
+        (m_progressShown >= 0 && progress->percent < m_progressShown + kStep)) {
+        return;
+    }
+    m_progressShown = progress->percent;
+    Notifications::Notice notice;
+    notice.title = QStringLiteral("Uploading ") + progress->uploadName;
+    notice.progress = progress->percent;
+    notice.replaces = m_progressNotice;
+    QCoro::connect(notify(std::move(notice), std::nullopt), this, [] {});
+}
+
 QCoro::Task<void> CaptureNotices::notify(Notifications::Notice notice,
                                          std::optional<QString> link) {
     if (!Preferences::shared().showNotifications() || !Platform::has<Notifications>()) {
         co_return;
     }
+    const bool isProgress = notice.progress.has_value();
+    if (!isProgress) {
+        // The result takes the place of the progress shown so far.
+        notice.replaces = std::exchange(m_progressNotice, 0);
+        m_progressOf.clear();
+    }
     const std::optional<quint32> id = co_await Platform::get<Notifications>().show(notice);
     if (id && link) {
         m_links.insert(*id, *link);
+    }
+    if (id && isProgress && !m_progressOf.isEmpty()) {
+        m_progressNotice = *id;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -27,6 +28,8 @@ public:
     static inline const QString kOpen = QStringLiteral("open");
     // The largest side of a notification's picture.
     static constexpr int kPictureSize = 256;
+    // An upload shows its progress in a notice once it has taken this long.
+    static constexpr int kProgressAfterMs = 2000;
 
     // `showCaptures` brings the main window up on its captures page (a click on a notice).
     CaptureNotices(CaptureService& captures, std::function<void()> showCaptures,
@@ -36,10 +39,17 @@ private:
     void onCaptureSent(const QString& captureType, const QString& path, const QString& fileName,
                        const std::optional<QString>& link);
     void onActionInvoked(quint32 id, const QString& key);
+    void onProgress();
+    // Shows a notice in place of the progress notice, if one is up.
     QCoro::Task<void> notify(Notifications::Notice notice, std::optional<QString> link);
 
     CaptureService& m_captures;
     std::function<void()> m_showCaptures;
     // The link each of our notices stands for; none for notices without one.
     QHash<quint32, QString> m_links;
+    // The upload being followed, since when, and its notice.
+    QString m_progressOf;
+    QElapsedTimer m_progressClock;
+    int m_progressShown = -1;
+    quint32 m_progressNotice = 0;
 };

@@ -37,10 +37,21 @@ ShellServices ShellServices::fromSharedServices() {
                 QObject::connect(&capture, &CaptureService::isRecordingChanged, context,
                                  std::move(changed));
             },
-        .waitingUploads = [&capture] { return capture.waitingCaptures().size(); },
-        .watchWaitingUploads =
+        .uploads =
+            [&capture] {
+                ShellServices::Uploads uploads;
+                uploads.waiting = capture.waitingCaptures().size();
+                if (const auto progress = capture.uploadProgress()) {
+                    uploads.sending = progress->uploadName;
+                    uploads.percent = progress->percent;
+                }
+                return uploads;
+            },
+        .watchUploads =
             [&capture](QObject* context, std::function<void()> changed) {
                 QObject::connect(&capture, &CaptureService::waitingCapturesChanged, context,
+                                 changed);
+                QObject::connect(&capture, &CaptureService::uploadProgressed, context,
                                  std::move(changed));
             },
         .resumeUploads = [&capture] { capture.resumeUploads(); },

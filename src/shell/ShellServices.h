@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QString>
+
 #include <QCoroTask>
 
 class QObject;
@@ -22,9 +24,15 @@ struct ShellServices {
     std::function<void()> stopRecording;
     // Calls `changed` whenever a recording starts or ends, while `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> watchRecording;
-    // How many captures wait in the outbox to be sent, and when that changes.
-    std::function<qsizetype()> waitingUploads;
-    std::function<void(QObject* context, std::function<void()> changed)> watchWaitingUploads;
+    // The captures waiting in the outbox, and the one being sent.
+    struct Uploads {
+        qsizetype waiting = 0;
+        QString sending;  // its file name; empty: none
+        int percent = 0;
+    };
+    std::function<Uploads()> uploads;
+    // Calls `changed` whenever they change, while `context` lives.
+    std::function<void(QObject* context, std::function<void()> changed)> watchUploads;
     // At start: sends what an earlier run left waiting.
     std::function<void()> resumeUploads;
     std::function<void()> syncClipboard;

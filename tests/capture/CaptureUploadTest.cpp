@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "CaptureFixture.h"
 #include "core/ApiClient.h"
@@ -450,6 +451,32 @@ TEST_F(OutboxTest, ARefusedCaptureWaitsForTheUserAndDoesNotHoldUpTheOthers) {
     await(service.retryUpload(waiting()[0].id));
     EXPECT_TRUE(waiting().isEmpty());
     EXPECT_EQ(uploads, (QList<QByteArray>{pngBytes(6, 3), pngBytes(5, 3)}));
+}
+
+TEST_F(OutboxTest, AnUploadReportsProgressAndACancelPutsItBackWithoutRetries) {
+    service.uploader().setRetryDelays({50ms});
+    up = true;
+    backend.server.setReadLimit(64 * 1024);
+    const QString movie = incomingPath(QStringLiteral("mp4"));
+    writeFile(movie, QByteArray(32 * 1024 * 1024, 'm'));
+    auto sending = service.uploadFile(movie, CaptureKinds::kRecording);
+
+    const auto percent = [&] {
+        return service.uploadProgress() ? service.uploadProgress()->percent : -1;
+    };
+    ASSERT_TRUE(testing_support::waitUntil([&] { return percent() > 0; }, 10s));
+    const QString id = service.uploadProgress()->id;
+    service.cancelUpload(id);
+    await(std::move(sending));
+
+    EXPECT_FALSE(service.uploadProgress().has_value());
+    ASSERT_EQ(waiting().size(), 1);
+    EXPECT_EQ(service.stageOf(waiting()[0]), CaptureUploader::Stage::waiting);
+    // Paused: the retry delay passes several times without a try.
+    const qsizetype requests = backend.server.requests().size();
+    QTest::qWait(300);
+    EXPECT_EQ(backend.server.requests().size(), requests);
+    EXPECT_TRUE(uploads.isEmpty());
 }
 
 TEST_F(OutboxTest, ACaptureThatCannotBeKeptStaysWhereItIsAndTheStatusSaysWhere) {

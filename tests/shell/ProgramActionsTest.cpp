@@ -82,16 +82,17 @@ TEST_F(Actions, TheTrayMenuHoldsTheCaptureActionsAboveTheWindowActions) {
     EXPECT_TRUE(services.calls.contains(QStringLiteral("window")));
 }
 
-TEST_F(Actions, TheTrayToolTipCountsTheCapturesWaitingToUpload) {
+TEST_F(Actions, TheTrayToolTipTellsWhatIsUploadingAndWhatWaits) {
     launch();
     EXPECT_EQ(statusItem->toolTip, QStringLiteral("quillNest"));
-    const std::pair<qsizetype, QString> counts[] = {
-        {1, QStringLiteral("quillNest — 1 capture waiting to upload")},
-        {3, QStringLiteral("quillNest — 3 captures waiting to upload")},
-        {0, QStringLiteral("quillNest")},
+    const std::pair<ShellServices::Uploads, QString> states[] = {
+        {{1, {}, 0}, QStringLiteral("quillNest — 1 capture waiting to upload")},
+        {{3, {}, 0}, QStringLiteral("quillNest — 3 captures waiting to upload")},
+        {{3, QStringLiteral("a.png"), 42}, QStringLiteral("Uploading a.png — 42 %")},
+        {{0, {}, 0}, QStringLiteral("quillNest")},
     };
-    for (const auto& [count, toolTip] : counts) {
-        services.setWaitingUploads(count);
+    for (const auto& [uploads, toolTip] : states) {
+        services.setUploads(uploads);
         EXPECT_EQ(statusItem->toolTip, toolTip);
     }
 }

@@ -45,9 +45,9 @@ struct ServiceLog {
     bool recording = false;
     QList<std::function<void()>> signInWatchers;
     QList<std::function<void()>> recordingWatchers;
-    qsizetype waitingUploads = 0;
+    ShellServices::Uploads uploads;
     int uploadResumes = 0;
-    QList<std::function<void()>> waitingWatchers;
+    QList<std::function<void()>> uploadWatchers;
 
     void setSignedIn(bool now) {
         signedIn = now;
@@ -56,9 +56,9 @@ struct ServiceLog {
         }
     }
 
-    void setWaitingUploads(qsizetype count) {
-        waitingUploads = count;
-        for (const auto& watcher : waitingWatchers) {
+    void setUploads(ShellServices::Uploads now) {
+        uploads = std::move(now);
+        for (const auto& watcher : uploadWatchers) {
             watcher();
         }
     }
@@ -100,10 +100,10 @@ struct ServiceLog {
                 [this](QObject*, std::function<void()> changed) {
                     recordingWatchers.append(std::move(changed));
                 },
-            .waitingUploads = [this] { return waitingUploads; },
-            .watchWaitingUploads =
+            .uploads = [this] { return uploads; },
+            .watchUploads =
                 [this](QObject*, std::function<void()> changed) {
-                    waitingWatchers.append(std::move(changed));
+                    uploadWatchers.append(std::move(changed));
                 },
             .resumeUploads = [this] { ++uploadResumes; },
             .syncClipboard = [this] { calls.append(QStringLiteral("syncClipboard")); },

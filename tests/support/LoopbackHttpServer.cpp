@@ -66,7 +66,14 @@ void LoopbackHttpServer::onNewConnection() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         m_pending[socket] = {};
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        if (m_readLimit > 0) {
+            socket->setReadBufferSize(m_readLimit);
+            auto* tick = new QTimer(socket);
+            connect(tick, &QTimer::timeout, this, [this, socket] { onReadyRead(socket); });
+            tick->start(20);
+        } else {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        }
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_pending.erase(socket);
             socket->deleteLater();
@@ -80,7 +87,7 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
         return;
     }
     QByteArray& buffer = found->second;
-    buffer += socket->readAll();
+    buffer += m_readLimit > 0 ? socket->read(m_readLimit) : socket->readAll();
     for (;;) {
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {

@@ -54,6 +54,9 @@ public:
     void route(const QByteArray& method, const QString& path, ScriptedResponse response);
     // Computes answers itself; takes precedence over routes and the default.
     void setHandler(Handler handler);
+    // Reads at most this many bytes of each connection every 20 ms, as a slow link would (new
+    // connections only); 0: as fast as they come.
+    void setReadLimit(qint64 bytesPerTick) { m_readLimit = bytesPerTick; }
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -69,6 +72,7 @@ private:
     ScriptedResponse m_default;
     std::map<QPair<QByteArray, QString>, ScriptedResponse> m_routes;
     Handler m_handler;
+    qint64 m_readLimit = 0;
 };
 
 }  // namespace testing_support

@@ -25,7 +25,11 @@ struct CanberraShutterSound::State {
 CanberraShutterSound::CanberraShutterSound() : m_state(new State) {
     if (ca_context_create(&m_state->context) != CA_SUCCESS) {
         m_state->context = nullptr;
+        return;
     }
+    // The desktop's sound server (PulseAudio, or PipeWire's stand-in for it) only: straight to
+    // ALSA, a machine without a sound card has the library print errors on our error output.
+    ca_context_set_driver(m_state->context, "pulse");
 }
 
 CanberraShutterSound::~CanberraShutterSound() {
