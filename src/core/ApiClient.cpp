@@ -44,12 +44,12 @@ public:
 
     // Read once, front to back. Qt resends a body it can rewind when a connection closes
     // before any answer, but the service may have stored the first one: whether to send again
-    // is for the caller to decide.
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
+    // is for the caller to decide. (Random access all the same: Qt streams such a body at the
+    // pace of the connection, which is what its upload progress then tells.)
+    bool isSequential() const override { return false; }
     qint64 size() const override { return m_size; }
-    qint64 bytesAvailable() const override {
-        return m_size - m_offset + QIODevice::bytesAvailable();
+    bool seek(qint64 position) override {
+        return position == m_offset && QIODevice::seek(position);
     }
 
 protected:
@@ -140,8 +140,6 @@ QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, B
     } else {
         auto* device = new PiecesDevice(std::move(body));
         request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
-        // Streamed as it is: the pieces already are in memory once.
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         started = m_network->sendCustomRequest(request, method, device);
         device->setParent(started);
     }

@@ -453,7 +453,7 @@ TEST_F(OutboxTest, ARefusedCaptureWaitsForTheUserAndDoesNotHoldUpTheOthers) {
     EXPECT_EQ(uploads, (QList<QByteArray>{pngBytes(6, 3), pngBytes(5, 3)}));
 }
 
-TEST_F(OutboxTest, AnUploadReportsProgressAndACancelPutsItBackWithoutRetries) {
+TEST_F(OutboxTest, AnUploadReportsGrowingProgressAndACancelPutsItBackWithoutRetries) {
     service.uploader().setRetryDelays({50ms});
     up = true;
     backend.server.setReadLimit(64 * 1024);
@@ -464,7 +464,11 @@ TEST_F(OutboxTest, AnUploadReportsProgressAndACancelPutsItBackWithoutRetries) {
     const auto percent = [&] {
         return service.uploadProgress() ? service.uploadProgress()->percent : -1;
     };
+    // At the pace of the slow service, not all at once.
     ASSERT_TRUE(testing_support::waitUntil([&] { return percent() > 0; }, 10s));
+    const int first = percent();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return percent() > first; }, 10s));
+    EXPECT_LT(percent(), 100);
     const QString id = service.uploadProgress()->id;
     service.cancelUpload(id);
     await(std::move(sending));
