@@ -12,6 +12,7 @@
 #include "ui/PageKit.h"
 #include "ui/ThemeManager.h"
 #include "ui/Typography.h"
+#include "ui/UploadProgressRow.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ DropTabView::DropTabView(QWidget* parent) : QWidget(parent) {
     m_zone->setObjectName(QStringLiteral("dropZone"));
     zoneLayout->addWidget(m_zone);
     layout->addWidget(zoneArea);
+    auto* progress = new UploadProgressRow(this);
+    layout->addWidget(progress);
     layout->addWidget(PageKit::divider(this));
 
     auto* info = new QWidget(this);
@@ -76,6 +79,9 @@ DropTabView::DropTabView(QWidget* parent) : QWidget(parent) {
     m_zone->setUploading(service.isUploading());
     connect(&service, &FileDropService::isUploadingChanged, this,
             [this] { m_zone->setUploading(FileDropService::shared().isUploading()); });
+    progress->follow(service.transfer());
+    connect(&service, &FileDropService::transferStarted, progress,
+            [progress] { progress->follow(FileDropService::shared().transfer()); });
     connect(m_zone, &DropZone::clicked, this,
             [this] { QCoro::connect(FileDropService::shared().uploadFile(), this, [] {}); });
     connect(m_zone, &DropZone::filesDropped, this, &DropTabView::handleDrop);

@@ -1,5 +1,7 @@
 #include "drop/FileDropService.h"
 
+#include <memory>
+
 #include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "core/LocalFile.h"
@@ -77,14 +79,18 @@ QCoro::Task<void> FileDropService::uploadFileFromURL(QUrl fileUrl) {
     const ApiClient::FormFields fields{
         {QStringLiteral("sourceDevice"),
          Platform::get<HostInfo>().computerName().value_or(kFallbackDeviceName)}};
+    const auto transfer = std::make_unique<Transfer>();
+    m_transfer = transfer.get();
+    Q_EMIT transferStarted();
     try {
         const auto response = co_await ApiClient::shared().upload<DropUploadResponse>(
             QStringLiteral("/drops/upload"), std::move(file.bytes), fileName,
-            mimeTypeForURL(fileUrl), fields);
+            mimeTypeForURL(fileUrl), fields, transfer.get());
         setStatus(response.data ? QStringLiteral("File uploaded!")
                                 : QStringLiteral("Upload failed"));
     } catch (const ApiFailure& error) {
-        setStatus(uploadFailed(describe(error)));
+        setStatus(transfer->wasCancelled() ? QStringLiteral("Upload cancelled")
+                                           : uploadFailed(describe(error)));
     }
     setUploading(false);
 }

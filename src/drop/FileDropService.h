@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <QCoroTask>
+
+#include "core/ApiClient.h"
 
 // Single-file uploads to the service's short-lived drop area, from a drop or a file chooser.
 // The outcome is only a status message in `AppState`. Never throws.
@@ -29,8 +32,12 @@ public:
 
     static QString mimeTypeForURL(const QUrl& fileUrl);
 
+    // The upload under way (the newest, with several), to follow or stop; null when none.
+    Transfer* transfer() const { return m_transfer; }
+
 Q_SIGNALS:
     void isUploadingChanged();
+    void transferStarted();
 
 private:
     FileDropService() = default;
@@ -38,4 +45,5 @@ private:
     void setUploading(bool uploading);
 
     bool m_isUploading = false;
+    QPointer<Transfer> m_transfer;
 };

@@ -1,5 +1,7 @@
 #include "files/FileService.h"
 
+#include <memory>
+
 #include <QFileInfo>
 
 #include "core/ApiClient.h"
@@ -101,12 +103,18 @@ QCoro::Task<void> FileService::uploadFile(QString localPath) {
     if (const std::optional<QString> folder = currentFolderId()) {
         fields.append({QStringLiteral("folderId"), *folder});
     }
-    const auto uploaded =
-        co_await ServiceRequest::attempt(ApiClient::shared().upload<FileUploadResponse>(
-                                             QStringLiteral("/files/upload"), std::move(file.bytes),
-                                             fileName, MimeTypes::forFileName(fileName), fields),
-                                         failed);
+    const auto transfer = std::make_unique<Transfer>();
+    m_transfer = transfer.get();
+    Q_EMIT transferStarted();
+    const auto uploaded = co_await ServiceRequest::attempt(
+        ApiClient::shared().upload<FileUploadResponse>(
+            QStringLiteral("/files/upload"), std::move(file.bytes), fileName,
+            MimeTypes::forFileName(fileName), fields, transfer.get()),
+        failed);
     if (!uploaded) {
+        if (transfer->wasCancelled()) {
+            setStatus(QStringLiteral("Upload cancelled"));
+        }
         co_return;
     }
     setStatus(QStringLiteral("Uploaded ") + fileName);

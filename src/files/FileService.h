@@ -4,10 +4,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
 
+#include "core/ApiClient.h"
 #include "core/ServiceRequest.h"
 #include "core/WireRecords.h"
 
@@ -57,8 +59,12 @@ public:
     // Asks where to save, then downloads; a folder or a cancelled dialog does nothing.
     QCoro::Task<void> downloadFile(FileListEntry entry);
 
+    // The upload under way (the newest, with several), to follow or stop; null when none.
+    Transfer* transfer() const { return m_transfer; }
+
 Q_SIGNALS:
     void breadcrumbsChanged();
+    void transferStarted();
 
 private:
     FileService();
@@ -68,4 +74,5 @@ private:
 
     QList<Breadcrumb> m_breadcrumbs;
     LatestRequest m_listLoad;
+    QPointer<Transfer> m_transfer;
 };

@@ -25,6 +25,7 @@
 #include "ui/ThemeManager.h"
 #include "ui/ThemeStyle.h"
 #include "ui/Typography.h"
+#include "ui/UploadProgressRow.h"
 
 namespace {
 
@@ -310,6 +311,11 @@ FilesTabView::FilesTabView(QWidget* parent) : QWidget(parent), m_model(this) {
     toolbar->addWidget(m_goUp);
     toolbar->addStretch(1);
     layout->addLayout(toolbar);
+    auto* progress = new UploadProgressRow(this);
+    layout->addWidget(progress);
+    progress->follow(FileService::shared().transfer());
+    connect(&FileService::shared(), &FileService::transferStarted, progress,
+            [progress] { progress->follow(FileService::shared().transfer()); });
 
     auto* crumbBar = new QScrollArea(this);
     crumbBar->setObjectName(QStringLiteral("filesBreadcrumbBar"));

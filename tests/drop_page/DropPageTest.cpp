@@ -3,6 +3,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,6 +118,27 @@ TEST_F(DropPageTest, TheZoneShowsTheUploadWhileItRuns) {
     EXPECT_EQ(page.dropZone()->promptText(), QStringLiteral("Uploading..."));
     ASSERT_TRUE(waitUntil([&] { return !page.dropZone()->isUploading(); }));
     EXPECT_EQ(page.dropZone()->promptText(), QStringLiteral("Drop files here or click to browse"));
+}
+
+TEST_F(DropPageTest, ALongUploadShowsItsProgressAndCanBeCancelled) {
+    backend.server.setReadLimit(64 * 1024);
+    const QString path = scratch.filePath(QStringLiteral("big.bin"));
+    QFile big(path);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(32 * 1024 * 1024, 'b'));
+    big.close();
+    drop({QUrl::fromLocalFile(path)});
+
+    auto* row = page.findChild<QWidget*>(QStringLiteral("uploadProgressRow"));
+    auto* bar = row->findChild<QProgressBar*>(QStringLiteral("uploadProgress"));
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible() && bar->value() > 0; }, 10s));
+    const int first = bar->value();
+    ASSERT_TRUE(waitUntil([&] { return bar->value() > first; }, 10s));
+    QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("cancelUploadButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !row->isVisible(); }));
+    EXPECT_EQ(AppState::shared().statusMessage(), QStringLiteral("Upload cancelled"));
+    EXPECT_TRUE(backend.server.requests().isEmpty());
 }
 
 }  // namespace
