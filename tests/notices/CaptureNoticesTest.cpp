@@ -20,12 +20,13 @@ using namespace capture_testing;
 using namespace std::chrono_literals;
 using testing_support::waitUntil;
 
-// dunst on a bus of the test's own; its menu of a notice's actions picks "Copy link".
+// dunst on a bus of the test's own; its menu of a notice's actions picks the entry chosen.
 class Dunst {
 public:
     Dunst() {
         const QString picker = m_folder.filePath(QStringLiteral("pick"));
-        write(picker, "#!/bin/sh\ngrep -m1 'Copy link'\n");
+        write(picker, "#!/bin/sh\ngrep -m1 -F \"$(cat '" + m_choice.toUtf8() + "')\"\n");
+        choose(QStringLiteral("Copy link"));
         QFile::setPermissions(picker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString config = m_folder.filePath(QStringLiteral("dunstrc"));
         // Each notice on its own: dunst would stack notices that read the same.
@@ -39,6 +40,9 @@ public:
         m_daemon.terminate();
         m_daemon.waitForFinished(5000);
     }
+
+    // The menu entry to pick next: part of its text ("Copy link", "default]").
+    void choose(const QString& entry) { write(m_choice, entry.toUtf8()); }
 
     static QByteArray control(const QStringList& arguments) {
         QProcess dunstctl;
@@ -77,6 +81,7 @@ private:
     }
 
     QTemporaryDir m_folder;
+    QString m_choice = m_folder.filePath(QStringLiteral("choice"));
     QProcess m_daemon;
 };
 
@@ -115,6 +120,24 @@ TEST_F(CaptureNoticesTest, AnUploadIsAnnouncedWithItsLinkAndCopyLinkPutsItOnTheC
     Dunst::control({QStringLiteral("context")});
     ASSERT_TRUE(waitUntil([&] { return pasteboard->content.text == link; }));
     EXPECT_EQ(Dunst::history(), QStringList{QStringLiteral("Screenshot uploaded|") + link});
+
+    // A click on the notice itself brings up the captures.
+    await(service.captureFullScreen());
+    ASSERT_TRUE(waitUntil([] { return Dunst::displayed() == 1; }));
+    dunst->choose(QStringLiteral("default]"));
+    Dunst::control({QStringLiteral("context")});
+    EXPECT_TRUE(waitUntil([&] { return windowsShown == 1; }));
+}
+
+TEST_F(CaptureNoticesTest, ARecordingThatStartsSaysHowToStopIt) {
+    startDaemon();
+    auto starting = service.startRecording();
+    recorder->reportStarted();
+    await(std::move(starting));
+    ASSERT_TRUE(waitUntil([] { return Dunst::displayed() == 1; }));
+    EXPECT_EQ(
+        Dunst::history(),
+        QStringList{QStringLiteral("Recording the screen — Super+Shift+R or the tray to stop|")});
 }
 
 TEST_F(CaptureNoticesTest, FailedUploadsAreAnnouncedOncePerRunOfFailures) {
