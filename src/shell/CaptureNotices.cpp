@@ -59,6 +59,16 @@ CaptureNotices::CaptureNotices(CaptureService& captures, std::function<void()> s
         }
     });
     connect(&captures, &CaptureService::uploadProgressed, this, &CaptureNotices::onProgress);
+    // An upload that ended without a result (cancelled, or to be tried again) takes its
+    // progress notice with it.
+    connect(&captures, &CaptureService::waitingCapturesChanged, this, [this] {
+        const std::optional<CaptureUploader::Progress> progress = m_captures.uploadProgress();
+        if (m_progressNotice != 0 && (!progress || progress->id != m_progressOf) &&
+            Platform::has<Notifications>()) {
+            Platform::get<Notifications>().close(std::exchange(m_progressNotice, 0));
+            m_progressOf.clear();
+        }
+    });
     if (Platform::has<Notifications>()) {
         connect(&Platform::get<Notifications>(), &Notifications::actionInvoked, this,
                 &CaptureNotices::onActionInvoked);

@@ -175,4 +175,24 @@ TEST_F(CaptureNoticesTest, WithoutADaemonOrWithNotificationsOffOnlyTheStatusTell
     EXPECT_TRUE(Dunst::history().isEmpty());
 }
 
+TEST_F(CaptureNoticesTest, ALongUploadShowsItsProgressInANoticeThatGoesWithIt) {
+    startDaemon();
+    acceptUploads();
+    backend.server.setReadLimit(64 * 1024);
+    const QString movie = service.uploader().outbox().incomingPath(QStringLiteral("mp4"));
+    writeFile(movie, QByteArray(32 * 1024 * 1024, 'm'));
+    auto sending = service.uploadFile(movie, CaptureKinds::kRecording);
+    // Only after a while, not for a quick one.
+    ASSERT_TRUE(waitUntil([] { return Dunst::displayed() == 1; }, 10s));
+    EXPECT_GE(service.uploadProgress()->percent, 1);
+
+    service.cancelUpload(service.uploadProgress()->id);
+    await(std::move(sending));
+    ASSERT_TRUE(waitUntil([] { return Dunst::displayed() == 0; }));
+    const QStringList shown = Dunst::history();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Uploading recording_")))
+        << shown[0].toStdString();
+}
+
 }  // namespace
