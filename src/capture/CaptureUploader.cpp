@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 
 #include <QCoroSignal>
 
@@ -188,11 +189,13 @@ QCoro::Task<void> CaptureUploader::runPass() {
     QStringList refused;
     QStringList sentTypes;
     std::optional<Outcome> stoppedBy;
+    // Each capture once per pass, even should its record not take the outcome.
+    QSet<QString> tried;
     for (;;) {
         refresh();
         std::optional<CaptureOutbox::Item> next;
         for (const CaptureOutbox::Item& item : m_waiting) {
-            if (!item.stopped) {
+            if (!item.stopped && !tried.contains(item.id)) {
                 next = item;
                 break;
             }
@@ -200,6 +203,7 @@ QCoro::Task<void> CaptureUploader::runPass() {
         if (!next) {
             break;
         }
+        tried.insert(next->id);
         m_current = next->id;
         m_currentName = next->uploadName;
         Q_EMIT waitingChanged();
