@@ -1,8 +1,8 @@
 // Usage: bench_upload FILE
-// Uploads FILE to the files area of the configured service the way the client does: the whole
-// file read once, then ApiClient's multipart upload. Prints "upload-ms T read-ms R": T from the
-// start of the read to the answer (the process's own start is not the client's upload path),
-// R of it the read. Exits 0 when the service accepted the file.
+// Uploads FILE to the files area of the configured service the way the client does: ApiClient's
+// multipart upload, the file read from disk as it is sent. Prints "upload-ms T": T from the
+// start of the upload to the answer (the process's own start is not the client's upload path).
+// Exits 0 when the service accepted the file.
 #include <cstdio>
 #include <memory>
 
@@ -14,7 +14,6 @@
 #include "Clock.h"
 #include "account/AccountApiSession.h"
 #include "core/ApiClient.h"
-#include "core/LocalFile.h"
 #include "core/MimeTypes.h"
 #include "platform/CredentialStore.h"
 #include "platform/Platform.h"
@@ -24,17 +23,10 @@ namespace {
 
 QCoro::Task<int> upload(QString path) {
     const double start = monotonicMs();
-    LocalFile::Read file = LocalFile::readWhole(path);
-    if (!file.ok) {
-        std::fprintf(stderr, "bench_upload: %s\n", qPrintable(file.error));
-        co_return 1;
-    }
-    const double read = monotonicMs() - start;
     const QString name = QFileInfo(path).fileName();
     try {
-        const auto response = co_await ApiClient::shared().upload<FileUploadResponse>(
-            QStringLiteral("/files/upload"), std::move(file.bytes), name,
-            MimeTypes::forFileName(name));
+        const auto response = co_await ApiClient::shared().uploadFile<FileUploadResponse>(
+            QStringLiteral("/files/upload"), path, name, MimeTypes::forFileName(name));
         if (!response.data) {
             std::fputs("bench_upload: the answer has no data\n", stderr);
             co_return 1;
@@ -43,7 +35,7 @@ QCoro::Task<int> upload(QString path) {
         std::fprintf(stderr, "bench_upload: %s\n", error.what());
         co_return 1;
     }
-    std::printf("upload-ms %.1f read-ms %.1f\n", monotonicMs() - start, read);
+    std::printf("upload-ms %.1f\n", monotonicMs() - start);
     co_return 0;
 }
 

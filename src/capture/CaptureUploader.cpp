@@ -14,7 +14,6 @@
 #include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "core/JsonDecoding.h"
-#include "core/LocalFile.h"
 #include "core/Preferences.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
@@ -258,13 +257,6 @@ QCoro::Task<CaptureUploader::Outcome> CaptureUploader::send(CaptureOutbox::Item 
             }
         }
         if (!arrived) {
-            const LocalFile::Read read = LocalFile::readWhole(item.path);
-            if (!read.ok) {
-                item.failure = QStringLiteral("Cannot read the capture: ") + read.error;
-                item.stopped = true;
-                m_outbox.update(item);
-                co_return Outcome::refused;
-            }
             // From here until a clear answer the service may get it.
             item.mayHaveArrived = true;
             m_outbox.update(item);
@@ -275,8 +267,8 @@ QCoro::Task<CaptureUploader::Outcome> CaptureUploader::send(CaptureOutbox::Item 
             connect(transfer.get(), &Transfer::progressed, this, &CaptureUploader::progressed);
             try {
                 ApiResponse<CaptureItem> response =
-                    co_await ApiClient::shared().upload<CaptureItem>(
-                        QStringLiteral("/captures/upload"), read.bytes, item.uploadName,
+                    co_await ApiClient::shared().uploadFile<CaptureItem>(
+                        QStringLiteral("/captures/upload"), item.path, item.uploadName,
                         item.mimeType, fields, transfer.get());
                 if (!response.data) {
                     // Accepted without saying as what: there is nothing more to do with it.
@@ -348,7 +340,11 @@ QCoro::Task<std::optional<CaptureItem>> CaptureUploader::findArrived(CaptureOutb
 CaptureUploader::Outcome CaptureUploader::failed(CaptureOutbox::Item& item,
                                                  const ApiFailure& failure) {
     Outcome outcome = Outcome::later;
-    if (const auto* transport = dynamic_cast<const TransportError*>(&failure)) {
+    if (const auto* local = dynamic_cast<const LocalFileError*>(&failure)) {
+        item.failure =
+            QStringLiteral("Cannot read the capture: ") + QString::fromStdString(local->what());
+        outcome = Outcome::refused;
+    } else if (const auto* transport = dynamic_cast<const TransportError*>(&failure)) {
         item.failure = transport->isTimeout() ? QStringLiteral("Quillnest did not answer in time")
                                               : QStringLiteral("Quillnest cannot be reached");
     } else if (const auto* refusal = dynamic_cast<const ApiClientError*>(&failure)) {

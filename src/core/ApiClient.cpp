@@ -4,14 +4,19 @@
 #include <cstring>
 #include <memory>
 
+#include <QFile>
 #include <QHostAddress>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
 #include <QUuid>
+#include <QtConcurrent>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
 #include "core/ApiSession.h"
@@ -77,6 +82,80 @@ private:
     qint64 m_offset = 0;
 };
 
+// A multipart body around a file read from disk as it is sent. Like PiecesDevice it refuses to
+// rewind. A file that ends early or grows stops the body: `problem` says why, and the request
+// (its parent) is aborted at once instead of waiting for bytes that never come.
+class FileBodyDevice : public QIODevice {
+public:
+    FileBodyDevice(QByteArray head, std::shared_ptr<QFile> file, qint64 fileSize, QByteArray tail)
+        : m_head(std::move(head)),
+          m_file(std::move(file)),
+          m_fileSize(fileSize),
+          m_tail(std::move(tail)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_head.size() + m_fileSize + m_tail.size(); }
+    bool seek(qint64 position) override {
+        return position == m_offset && QIODevice::seek(position);
+    }
+
+    QString problem;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 fileEnd = m_head.size() + m_fileSize;
+        qint64 copied = 0;
+        while (copied < maxSize && m_offset < size() && problem.isEmpty()) {
+            qint64 count = 0;
+            if (m_offset < m_head.size()) {
+                count = std::min(m_head.size() - m_offset, maxSize - copied);
+                std::memcpy(data + copied, m_head.constData() + m_offset,
+                            static_cast<size_t>(count));
+            } else if (m_offset < fileEnd) {
+                count = m_file->read(data + copied, std::min(fileEnd - m_offset, maxSize - copied));
+                if (count <= 0) {
+                    return fail(QStringLiteral("the file got shorter while it was being sent"));
+                }
+                if (m_offset + count == fileEnd && m_file->size() != m_fileSize) {
+                    return fail(QStringLiteral("the file changed while it was being sent"));
+                }
+            } else {
+                count = std::min(size() - m_offset, maxSize - copied);
+                std::memcpy(data + copied, m_tail.constData() + (m_offset - fileEnd),
+                            static_cast<size_t>(count));
+            }
+            copied += count;
+            m_offset += count;
+        }
+        return problem.isEmpty() ? copied : -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 fail(const QString& why) {
+        problem = why;
+        if (auto* reply = qobject_cast<QNetworkReply*>(parent())) {
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+        return -1;
+    }
+
+    QByteArray m_head;
+    std::shared_ptr<QFile> m_file;
+    qint64 m_fileSize;
+    QByteArray m_tail;
+    qint64 m_offset = 0;
+};
+
+// A file opened for sending, and its size then.
+struct OpenedFile {
+    std::shared_ptr<QFile> file;
+    qint64 size = 0;
+    QString error;
+};
+
 // Errors Qt raises for an HTTP answer with an error status, as opposed to a failed transfer
 // (Qt files a 400 under its protocol errors).
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
@@ -113,6 +192,19 @@ ApiClient::BodyPieces ApiClient::serialize(const QJsonObject& body) {
 QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, BodyPieces body,
                                               QList<QPair<QByteArray, QByteArray>> headers,
                                               Transfer* transfer) {
+    if (body.size() <= 1) {
+        co_return co_await exchange(std::move(method), std::move(path), body.value(0), nullptr,
+                                    std::move(headers), transfer);
+    }
+    co_return co_await exchange(std::move(method), std::move(path), {},
+                                new PiecesDevice(std::move(body)), std::move(headers), transfer);
+}
+
+QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray method, QString path, QByteArray bytes,
+                                                  QIODevice* body,
+                                                  QList<QPair<QByteArray, QByteArray>> headers,
+                                                  Transfer* transfer) {
+    std::unique_ptr<QIODevice> owned(body);
     const QUrl url = urlFor(path);
     if (url.isEmpty()) {
         throw ApiClientError(0, "the base URL and path do not form a valid URL");
@@ -135,13 +227,12 @@ QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, B
         started = m_network->get(request);
     } else if (method == "DELETE") {
         started = m_network->deleteResource(request);
-    } else if (body.size() <= 1) {
-        started = m_network->sendCustomRequest(request, method, body.value(0));
+    } else if (!owned) {
+        started = m_network->sendCustomRequest(request, method, bytes);
     } else {
-        auto* device = new PiecesDevice(std::move(body));
-        request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
-        started = m_network->sendCustomRequest(request, method, device);
-        device->setParent(started);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, owned->size());
+        started = m_network->sendCustomRequest(request, method, owned.get());
+        owned.release()->setParent(started);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(started);
     if (transfer) {
@@ -215,10 +306,10 @@ QByteArray quotedFileName(const QString& filename) {
 
 }  // namespace
 
-ApiClient::BodyPieces ApiClient::multipartBody(const QByteArray& boundary,
-                                               const QByteArray& fileData, const QString& filename,
-                                               const QString& mimeType,
-                                               const FormFields& extraFields) {
+QPair<QByteArray, QByteArray> ApiClient::multipartFrame(const QByteArray& boundary,
+                                                        const QString& filename,
+                                                        const QString& mimeType,
+                                                        const FormFields& extraFields) {
     static const QByteArray crlf = QByteArrayLiteral("\r\n");
     QByteArray head = "--" + boundary + crlf;
     head += "Content-Disposition: form-data; name=\"file\"; filename=\"" +
@@ -231,5 +322,57 @@ ApiClient::BodyPieces ApiClient::multipartBody(const QByteArray& boundary,
         tail += value.toUtf8() + crlf;
     }
     tail += "--" + boundary + "--" + crlf;
+    return {head, tail};
+}
+
+ApiClient::BodyPieces ApiClient::multipartBody(const QByteArray& boundary,
+                                               const QByteArray& fileData, const QString& filename,
+                                               const QString& mimeType,
+                                               const FormFields& extraFields) {
+    const auto [head, tail] = multipartFrame(boundary, filename, mimeType, extraFields);
     return {head, fileData, tail};
+}
+
+QCoro::Task<QByteArray> ApiClient::uploadMultipartFile(QString path, QString localPath,
+                                                       QString filename, QString mimeType,
+                                                       FormFields extraFields, Transfer* transfer) {
+    // Opening may wait on a slow disk or a network folder: not on the UI thread.
+    QThread* home = thread();
+    // Named, not awaited as a temporary, nor taken apart by a structured binding: GCC 12's
+    // coroutines mishandle both.
+    QFuture<OpenedFile> opening = QtConcurrent::run([localPath, home] {
+        OpenedFile result;
+        result.file = std::make_shared<QFile>(localPath);
+        if (!result.file->open(QIODevice::ReadOnly)) {
+            result.error = result.file->errorString();
+        }
+        result.size = result.file->size();
+        result.file->moveToThread(home);
+        return result;
+    });
+    OpenedFile opened = co_await opening;
+    if (!opened.error.isEmpty()) {
+        throw LocalFileError(opened.error.toStdString());
+    }
+    const QByteArray boundary = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+    const QPair<QByteArray, QByteArray> frame =
+        multipartFrame(boundary, filename, mimeType, extraFields);
+    auto* body = new FileBodyDevice(frame.first, std::move(opened.file), opened.size, frame.second);
+    QPointer<FileBodyDevice> watched(body);
+    QList<QPair<QByteArray, QByteArray>> headers;
+    headers.append(
+        {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
+    Reply reply;
+    try {
+        reply = co_await exchange(QByteArrayLiteral("POST"), std::move(path), {}, body, headers,
+                                  transfer);
+    } catch (const TransportError&) {
+        // Stopped by the file, not by the connection.
+        if (watched && !watched->problem.isEmpty()) {
+            throw LocalFileError(watched->problem.toStdString());
+        }
+        throw;
+    }
+    requireStatus(reply, Accepts::created);
+    co_return reply.body;
 }

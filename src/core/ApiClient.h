@@ -16,6 +16,7 @@
 #include "core/WireRecords.h"
 
 class ApiSession;
+class QIODevice;
 class QNetworkAccessManager;
 
 // Follows one request while its body is sent: how far it got, and a way to stop it. A stopped
@@ -108,6 +109,18 @@ public:
         co_return decodeJson<ApiResponse<T>>(answer);
     }
 
+    // Multipart POST of a local file, read from disk as it is sent, so that a file of any size
+    // is never whole in memory; the bytes on the wire are those of `upload`. A file that cannot
+    // be read, or changes size while it is sent, throws LocalFileError.
+    template <typename T>
+    QCoro::Task<ApiResponse<T>> uploadFile(QString path, QString localPath, QString filename,
+                                           QString mimeType, FormFields extraFields = {},
+                                           Transfer* transfer = nullptr) {
+        const QByteArray answer = co_await uploadMultipartFile(
+            std::move(path), std::move(localPath), filename, mimeType, extraFields, transfer);
+        co_return decodeJson<ApiResponse<T>>(answer);
+    }
+
     // The body of a request as pieces sent one after another, so a large file is never copied
     // into a joined buffer.
     using BodyPieces = QList<QByteArray>;
@@ -119,6 +132,11 @@ public:
                             QList<QPair<QByteArray, QByteArray>> headers = {},
                             Transfer* transfer = nullptr);
 
+    // What comes before and after the file's bytes in a multipart body.
+    static QPair<QByteArray, QByteArray> multipartFrame(const QByteArray& boundary,
+                                                        const QString& filename,
+                                                        const QString& mimeType,
+                                                        const FormFields& extraFields);
     // The multipart body, byte for byte: the file's bytes are one piece, shared, not copied.
     static BodyPieces multipartBody(const QByteArray& boundary, const QByteArray& fileData,
                                     const QString& filename, const QString& mimeType,
@@ -155,6 +173,12 @@ private:
     QCoro::Task<QByteArray> uploadMultipart(QString path, QByteArray fileData, QString filename,
                                             QString mimeType, FormFields extraFields,
                                             Transfer* transfer);
+    QCoro::Task<QByteArray> uploadMultipartFile(QString path, QString localPath, QString filename,
+                                                QString mimeType, FormFields extraFields,
+                                                Transfer* transfer);
+    // The request as it is sent; `body` (when given) becomes the reply's child.
+    QCoro::Task<Reply> exchange(QByteArray method, QString path, QByteArray bytes, QIODevice* body,
+                                QList<QPair<QByteArray, QByteArray>> headers, Transfer* transfer);
     static void requireStatus(const Reply& reply, Accepts accepted);
 
     QNetworkAccessManager* m_network;

@@ -36,3 +36,10 @@ public:
 private:
     int m_status;
 };
+
+// A local file to be sent could not be read whole: missing, unreadable, or changed while it
+// was being sent. what() says which, for the user.
+class LocalFileError : public ApiFailure {
+public:
+    using ApiFailure::ApiFailure;
+};

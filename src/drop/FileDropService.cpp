@@ -4,7 +4,6 @@
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
-#include "core/LocalFile.h"
 #include "core/MimeTypes.h"
 #include "platform/FileDialogs.h"
 #include "platform/HostInfo.h"
@@ -67,14 +66,6 @@ QCoro::Task<void> FileDropService::uploadFileFromURL(QUrl fileUrl) {
         setUploading(false);
         co_return;
     }
-    // The only copy of the file's bytes: moved into the request, never duplicated.
-    LocalFile::Read file = LocalFile::readWhole(fileUrl.toLocalFile());
-    if (!file.ok) {
-        setStatus(uploadFailed(file.error));
-        setUploading(false);
-        co_return;
-    }
-
     const QString fileName = fileUrl.fileName();
     const ApiClient::FormFields fields{
         {QStringLiteral("sourceDevice"),
@@ -83,8 +74,8 @@ QCoro::Task<void> FileDropService::uploadFileFromURL(QUrl fileUrl) {
     m_transfer = transfer.get();
     Q_EMIT transferStarted();
     try {
-        const auto response = co_await ApiClient::shared().upload<DropUploadResponse>(
-            QStringLiteral("/drops/upload"), std::move(file.bytes), fileName,
+        const auto response = co_await ApiClient::shared().uploadFile<DropUploadResponse>(
+            QStringLiteral("/drops/upload"), fileUrl.toLocalFile(), fileName,
             mimeTypeForURL(fileUrl), fields, transfer.get());
         setStatus(response.data ? QStringLiteral("File uploaded!")
                                 : QStringLiteral("Upload failed"));

@@ -92,12 +92,6 @@ QCoro::Task<bool> FileService::createFolder(QString name) {
 
 QCoro::Task<void> FileService::uploadFile(QString localPath) {
     static const QString failed = QStringLiteral("Failed to upload file");
-    // The only copy of the file's bytes: moved into the request, never duplicated.
-    LocalFile::Read file = LocalFile::readWhole(localPath);
-    if (!file.ok) {
-        setStatus(failed);
-        co_return;
-    }
     const QString fileName = QFileInfo(localPath).fileName();
     ApiClient::FormFields fields;
     if (const std::optional<QString> folder = currentFolderId()) {
@@ -107,9 +101,9 @@ QCoro::Task<void> FileService::uploadFile(QString localPath) {
     m_transfer = transfer.get();
     Q_EMIT transferStarted();
     const auto uploaded = co_await ServiceRequest::attempt(
-        ApiClient::shared().upload<FileUploadResponse>(
-            QStringLiteral("/files/upload"), std::move(file.bytes), fileName,
-            MimeTypes::forFileName(fileName), fields, transfer.get()),
+        ApiClient::shared().uploadFile<FileUploadResponse>(
+            QStringLiteral("/files/upload"), localPath, fileName, MimeTypes::forFileName(fileName),
+            fields, transfer.get()),
         failed);
     if (!uploaded) {
         if (transfer->wasCancelled()) {

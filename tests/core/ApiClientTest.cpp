@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -171,6 +174,67 @@ TEST_F(ApiClientTest, UploadSendsTheMultipartBodyByteForByte) {
         "\r\n" + "Content-Disposition: form-data; name=\"note\"\r\n\r\n\xC3\xBC\r\n" + "--" + b +
         "--\r\n";
     EXPECT_EQ(request.body, expected);
+}
+
+TEST_F(ApiClientTest, AFileIsSentFromDiskWithTheBytesOfAnUploadFromMemory) {
+    server.respond({201, R"({"success":true})"});
+    QTemporaryDir folder;
+    // One read, and many reads of the network's chunk size.
+    QByteArray large(5 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>((i * 131) % 251);
+    }
+    for (const QByteArray& bytes : {QByteArray("\x89PNG\r\n\0x", 8), large}) {
+        const QString path = folder.filePath(QStringLiteral("f.bin"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        server.clearRequests();
+        const ApiClient::FormFields fields{{QStringLiteral("folderId"), QStringLiteral("x")}};
+        await(api.uploadFile<UpdatedResponse>(QStringLiteral("/files/upload"), path,
+                                              QStringLiteral("f.bin"),
+                                              QStringLiteral("application/octet-stream"), fields));
+        ASSERT_EQ(server.requests().size(), 1);
+        const auto& request = server.requests().at(0);
+        const QByteArray boundary = request.header("Content-Type").split('=').last();
+        EXPECT_EQ(request.body,
+                  ApiClient::multipartBody(boundary, bytes, QStringLiteral("f.bin"),
+                                           QStringLiteral("application/octet-stream"), fields)
+                      .join());
+    }
+}
+
+TEST_F(ApiClientTest, AFileThatIsMissingOrChangesWhileSentFailsWithTheReason) {
+    server.respond({201, R"({"success":true})"});
+    QTemporaryDir folder;
+    EXPECT_THROW(await(api.uploadFile<UpdatedResponse>(
+                     QStringLiteral("/x"), folder.filePath(QStringLiteral("gone")),
+                     QStringLiteral("gone"), QStringLiteral("text/plain"))),
+                 LocalFileError);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    // Grows while a slow service takes it in.
+    server.setReadLimit(64 * 1024);
+    const QString path = folder.filePath(QStringLiteral("growing.log"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4 * 1024 * 1024, 'a'));
+    file.flush();
+    Transfer transfer;
+    auto sending =
+        api.uploadFile<UpdatedResponse>(QStringLiteral("/x"), path, QStringLiteral("growing.log"),
+                                        QStringLiteral("text/plain"), {}, &transfer);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return transfer.sent() > 0; }));
+    file.write("more");
+    file.flush();
+    try {
+        await(std::move(sending), 30s);
+        ADD_FAILURE() << "the upload of a changed file succeeded";
+    } catch (const LocalFileError& error) {
+        EXPECT_STREQ(error.what(), "the file changed while it was being sent");
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(ApiClientTest, AFileNameCannotEndItsValueOrAddHeaderLines) {
