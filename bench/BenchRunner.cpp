@@ -317,7 +317,7 @@ void Bench::upload(std::vector<Figure>& figures) {
         }
     }
     const bool underLoad = busyCores() > kBusyCores;
-    std::vector<double> oursTime, oursRead, curlTime;
+    std::vector<double> oursTime, curlTime;
     double oursPeak = 0, curlPeak = 0;
     for (int run = 0; run < 3; ++run) {
         // curl's own account of the transfer, which includes reading the file as it goes.
@@ -340,12 +340,10 @@ void Bench::upload(std::vector<Figure>& figures) {
         const Child::Usage usage = ours.wait(120000);
         std::string key;
         double milliseconds = 0;
-        double reading = 0;
-        if (usage.exitStatus != 0 || !(oursOutput >> key >> milliseconds >> key >> reading)) {
+        if (usage.exitStatus != 0 || !(oursOutput >> key >> milliseconds)) {
             throw std::runtime_error("bench_upload failed (see the log)");
         }
         oursTime.push_back(milliseconds);
-        oursRead.push_back(reading);
         oursPeak = std::max(oursPeak, usage.peakRssMiB);
     }
     figures.push_back(Figure{.name = "upload 256 MiB to the dev server: time (median of 3)",
@@ -355,18 +353,12 @@ void Bench::upload(std::vector<Figure>& figures) {
                              .maxRatio = 1.2,
                              .target = "≤ 1.2× curl -F",
                              .underLoad = underLoad});
-    // The client reads the whole file before it sends; curl reads as it sends.
-    figures.push_back(Figure{.name = "  of which reading the whole file first",
-                             .unit = "s",
-                             .ours = median(oursRead) / 1e3,
-                             .target = "—",
-                             .underLoad = underLoad});
     figures.push_back(Figure{.name = "upload 256 MiB: peak resident memory",
                              .unit = "MiB",
                              .ours = oursPeak,
                              .reference = curlPeak,
-                             .maxValue = kUploadMiB + 64,
-                             .target = "≤ file + 64 MiB = 320 MiB"});
+                             .maxValue = 64,
+                             .target = "≤ 64 MiB (the file is read as it is sent)"});
     fs::remove(file);
 }
 
