@@ -91,11 +91,15 @@ QCoro::Task<bool> FileService::createFolder(QString name) {
 }
 
 QCoro::Task<void> FileService::uploadFile(QString localPath) {
+    return uploadFile(std::move(localPath), currentFolderId());
+}
+
+QCoro::Task<void> FileService::uploadFile(QString localPath, std::optional<QString> folderId) {
     static const QString failed = QStringLiteral("Failed to upload file");
     const QString fileName = QFileInfo(localPath).fileName();
     ApiClient::FormFields fields;
-    if (const std::optional<QString> folder = currentFolderId()) {
-        fields.append({QStringLiteral("folderId"), *folder});
+    if (folderId) {
+        fields.append({QStringLiteral("folderId"), *folderId});
     }
     const auto transfer = std::make_unique<Transfer>();
     m_transfer = transfer.get();

@@ -53,7 +53,10 @@ public:
 
     // Yields whether the folder was created.
     QCoro::Task<bool> createFolder(QString name);
+    // Into the folder being viewed.
     QCoro::Task<void> uploadFile(QString localPath);
+    // Into the given folder; none: the root.
+    QCoro::Task<void> uploadFile(QString localPath, std::optional<QString> folderId);
     QCoro::Task<void> deleteFile(QString id);
     QCoro::Task<void> deleteFolder(QString id);
     // Asks where to save, then downloads; a folder or a cancelled dialog does nothing.
