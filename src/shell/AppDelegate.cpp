@@ -26,6 +26,14 @@ void bringToFront(QWidget& window) {
     window.activateWindow();
 }
 
+// What a later start is told: nothing when it was done, else why not.
+std::optional<QString> refusalFor(ProgramActions::Outcome outcome, const QString& action) {
+    if (outcome == ProgramActions::Outcome::done) {
+        return std::nullopt;
+    }
+    return ProgramActions::explain(outcome, action);
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate(TallyhandApp& app, ShellServices services, QObject* parent)
@@ -41,7 +49,8 @@ AppDelegate::AppDelegate(TallyhandApp& app, ShellServices services, QObject* par
                     .quit = [this] { QCoro::connect(quit(), this, [] {}); },
                 }),
       m_preferenceEffects(Preferences::shared(), services),
-      m_globalShortcuts(m_actions) {
+      m_globalShortcuts(m_actions),
+      m_fileSender(services) {
     m_statusSeparator = new QAction(this);
     m_statusSeparator->setSeparator(true);
     QAction* preferences = m_actions.menuAction(ProgramActions::kPreferences);
@@ -170,14 +179,17 @@ std::optional<QString> AppDelegate::handleMessage(const QStringList& message) {
     }
     if (message.first() == QLatin1String("action")) {
         const QString name = message.value(1);
-        const ProgramActions::Outcome outcome = m_actions.trigger(name);
-        if (outcome == ProgramActions::Outcome::done) {
-            return std::nullopt;
-        }
-        return ProgramActions::explain(outcome, name);
+        return refusalFor(m_actions.trigger(name), name);
+    }
+    if (const std::optional<CommandLine::Sending> sending = CommandLine::sendingFrom(message)) {
+        return sendFiles(*sending);
     }
     openUrls(message);
     return std::nullopt;
+}
+
+std::optional<QString> AppDelegate::sendFiles(const CommandLine::Sending& sending) {
+    return refusalFor(m_actions.whenSignedIn([this, &sending] { m_fileSender.send(sending); }), {});
 }
 
 void AppDelegate::openUrls(const QStringList& urls) {

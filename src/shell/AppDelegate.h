@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+#include "shell/CommandLine.h"
+#include "shell/FileSender.h"
 #include "shell/GlobalShortcuts.h"
 #include "shell/PreferenceEffects.h"
 #include "shell/ProgramActions.h"
@@ -38,9 +40,14 @@ public:
     // Links handed to the program (at start or by a later start): only the first is handled.
     void openUrls(const QStringList& urls);
 
-    // What a later start hands over (see SingleInstance): an action ("action", name), links,
-    // or nothing (show the main window). Yields why it could not be done; nullopt when done.
+    // What a later start hands over (see SingleInstance): an action ("action", name), files to
+    // send, links, or nothing (show the main window). Yields why it could not be done; nullopt
+    // when done (files: once they are queued).
     std::optional<QString> handleMessage(const QStringList& message);
+
+    // Queues the files for upload, one after another; they need a signed-in user as captures
+    // do. Yields why not; nullopt once queued.
+    std::optional<QString> sendFiles(const CommandLine::Sending& sending);
 
     // Brings the main window (or failing that another window of ours) to the front.
     void showMainWindow();
@@ -75,6 +82,7 @@ private:
     ProgramActions m_actions;
     PreferenceEffects m_preferenceEffects;
     GlobalShortcuts m_globalShortcuts;
+    FileSender m_fileSender;
     bool m_watchingStatus = false;
     QAction* m_statusSeparator = nullptr;
 };

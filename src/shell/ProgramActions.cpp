@@ -42,14 +42,24 @@ ProgramActions::Outcome ProgramActions::trigger(const QString& name) {
     if (entry == nullptr) {
         return Outcome::unknown;
     }
-    if (entry->needsSignIn && !m_services.isSignedIn()) {
+    if (entry->needsSignIn) {
+        return whenSignedIn(entry->handler);
+    }
+    if (entry->handler) {
+        entry->handler();
+    }
+    return Outcome::done;
+}
+
+ProgramActions::Outcome ProgramActions::whenSignedIn(const std::function<void()>& work) {
+    if (!m_services.isSignedIn()) {
         if (m_windows.show) {
             m_windows.show();
         }
         return Outcome::notSignedIn;
     }
-    if (entry->handler) {
-        entry->handler();
+    if (work) {
+        work();
     }
     return Outcome::done;
 }

@@ -41,6 +41,8 @@ public:
     // Runs the named action. One that needs a signed-in user while nobody is signed in brings
     // the main window (with its sign-in) to the front instead.
     Outcome trigger(const QString& name);
+    // Runs `work` that needs a signed-in user the way `trigger` runs such an action.
+    Outcome whenSignedIn(const std::function<void()>& work);
 
     // The one line that tells a user why an action did not run; empty for `done`.
     static QString explain(Outcome outcome, const QString& name);

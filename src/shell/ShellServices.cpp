@@ -3,6 +3,8 @@
 #include "account/AuthService.h"
 #include "capture/CaptureService.h"
 #include "clipboard/ClipboardMonitor.h"
+#include "drop/FileDropService.h"
+#include "files/FileService.h"
 
 ShellServices ShellServices::fromSharedServices() {
     AuthService& auth = AuthService::shared();
@@ -56,6 +58,14 @@ ShellServices ShellServices::fromSharedServices() {
             },
         .resumeUploads = [&capture] { capture.resumeUploads(); },
         .syncClipboard = [&clipboard] { clipboard.syncClipboard(); },
+        .dropFile =
+            [](QString path) {
+                return FileDropService::shared().uploadFileFromURL(QUrl::fromLocalFile(path));
+            },
+        .uploadFile =
+            [](QString path, std::optional<QString> folderId) {
+                return FileService::shared().uploadFile(std::move(path), std::move(folderId));
+            },
         .finishBeforeQuit = [&capture] { return capture.finishBeforeQuit(); },
         .startClipboardMonitoring = [&clipboard] { clipboard.startMonitoring(); },
         .stopClipboardMonitoring = [&clipboard] { clipboard.stopMonitoring(); },

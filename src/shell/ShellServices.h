@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 
@@ -36,11 +37,16 @@ struct ShellServices {
     // At start: sends what an earlier run left waiting.
     std::function<void()> resumeUploads;
     std::function<void()> syncClipboard;
+    // Upload a local file as a drop, or into the cloud files (into the root without a folder),
+    // as the pages do; each ends when its upload has. They never throw.
+    std::function<QCoro::Task<void>(QString path)> dropFile;
+    std::function<QCoro::Task<void>(QString path, std::optional<QString> folderId)> uploadFile;
     // Ends once work that must not be lost by quitting is done or put aside.
     std::function<QCoro::Task<void>()> finishBeforeQuit;
     std::function<void()> startClipboardMonitoring;
     std::function<void()> stopClipboardMonitoring;
 
-    // Creates AuthService, CaptureService and ClipboardMonitor (in that order) and binds to them.
+    // Creates AuthService, CaptureService and ClipboardMonitor (in that order) and binds to them
+    // (and to the drop and file services, created when first used).
     static ShellServices fromSharedServices();
 };

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QStringList>
 
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
     // Answered before any Qt application exists, so they work without a display.
-    const CommandLine command = CommandLine::parse(arguments);
+    CommandLine command = CommandLine::parse(arguments);
     switch (command.kind) {
         case CommandLine::Kind::help:
             std::fputs(CommandLine::usage().toLocal8Bit().constData(), stdout);
@@ -71,11 +73,20 @@ int main(int argc, char** argv) {
         case CommandLine::Kind::run:
             break;
     }
+    // Files that cannot be read are named here, in the caller's terminal; the others still go.
+    const QStringList unreadable = command.keepReadableFiles(QDir::currentPath());
+    for (const QString& problem : unreadable) {
+        printError(problem);
+    }
+    if (command.sending && command.sending->paths.isEmpty()) {
+        return 1;
+    }
+    const int unreadableStatus = unreadable.isEmpty() ? 0 : 1;
     const QString socketPath = SingleInstance::defaultSocketPath();
     if (const SingleInstance::Answer answer =
             SingleInstance::forward(socketPath, command.message());
         answer.received) {
-        return reportAnswer(answer);
+        return std::max(reportAnswer(answer), unreadableStatus);
     }
     if (command.action == ProgramActions::kQuit) {
         return 0;  // nothing runs, so nothing to end
@@ -107,7 +118,7 @@ int main(int argc, char** argv) {
         if (const SingleInstance::Answer answer =
                 SingleInstance::forward(socketPath, command.message());
             answer.received) {
-            return reportAnswer(answer);
+            return std::max(reportAnswer(answer), unreadableStatus);
         }
         std::fputs("tallyhand: another Tallyhand is running but does not answer\n", stderr);
         return 1;
@@ -131,13 +142,17 @@ int main(int argc, char** argv) {
     });
     instance.setHandler(
         [&delegate](const QStringList& message) { return delegate.handleMessage(message); });
-    // Started for an action, the program does it without opening its window first (a capture
-    // would show the window).
-    delegate.applicationDidFinishLaunching(!command.action.has_value());
+    // Started for an action or for files, the program does it without opening its window
+    // first (a capture would show the window).
+    delegate.applicationDidFinishLaunching(!command.action && !command.sending);
     if (command.action) {
         const ProgramActions::Outcome outcome = delegate.actions().trigger(*command.action);
         if (outcome != ProgramActions::Outcome::done) {
             printError(ProgramActions::explain(outcome, *command.action));
+        }
+    } else if (command.sending) {
+        if (const std::optional<QString> refusal = delegate.sendFiles(*command.sending)) {
+            printError(*refusal);
         }
     } else {
         delegate.openUrls(command.links);

@@ -7,6 +7,7 @@
 #include "capture/CaptureService.h"
 #include "platform/Pasteboard.h"
 #include "platform/ScreenRecorder.h"
+#include "shell/CommandLine.h"
 #include "shell/ProgramActions.h"
 #include "support/Await.h"
 #include "support/FakePasteboard.h"
@@ -68,6 +69,41 @@ TEST_F(Actions, MessagesFromALaterStartRunTheNamedActionOrSayWhyNot) {
     // Windows need nobody signed in.
     EXPECT_EQ(message(ProgramActions::kPreferences), std::nullopt);
     EXPECT_TRUE(app->preferencesWindow().isVisible());
+}
+
+TEST_F(Actions, FilesFromALaterStartAreSentOneAfterAnotherOnceSignedIn) {
+    AppDelegate& delegate = launch();
+    const auto message = [&](std::initializer_list<const char*> arguments) {
+        QStringList list;
+        for (const char* argument : arguments) {
+            list.append(QString::fromUtf8(argument));
+        }
+        return delegate.handleMessage(CommandLine::parse(list).message());
+    };
+    signIn(false);
+    app->mainWindow().close();
+    const std::optional<QString> refused = message({"--drop", "/x"});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->startsWith(QLatin1String("not signed in")));
+    EXPECT_TRUE(app->mainWindow().isVisible());
+
+    signIn(true);
+    // Taken at once; the second message waits behind the first's files.
+    EXPECT_EQ(message({"--drop", "/a", "/b c"}), std::nullopt);
+    EXPECT_EQ(message({"--upload", "/d", "--folder", "F1"}), std::nullopt);
+    EXPECT_EQ(message({"--upload", "/e"}), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return services.sent.size() == 8; }));
+    EXPECT_EQ(
+        services.sent,
+        (QStringList{QStringLiteral("start drop /a"), QStringLiteral("end drop /a"),
+                     QStringLiteral("start drop /b c"), QStringLiteral("end drop /b c"),
+                     QStringLiteral("start upload /d to F1"), QStringLiteral("end upload /d to F1"),
+                     QStringLiteral("start upload /e to root"),
+                     QStringLiteral("end upload /e to root")}));
+
+    // Sending again once all went.
+    EXPECT_EQ(message({"--drop", "/f"}), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return services.sent.size() == 10; }));
 }
 
 TEST_F(Actions, TheTrayMenuHoldsTheCaptureActionsAboveTheWindowActions) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <QCoroTimer>
 
 #include <QStringList>
 #include <QUrl>
@@ -70,6 +73,16 @@ struct ServiceLog {
         }
     }
 
+    // The files sent, as "start drop /a", "end drop /a", "start upload /b to F", ...
+    QStringList sent;
+
+    // Each takes a moment, so that one started before the last has ended would show.
+    static QCoro::Task<void> logSending(QStringList& log, QString what) {
+        log.append(QStringLiteral("start ") + what);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        log.append(QStringLiteral("end ") + what);
+    }
+
     static QCoro::Task<void> logFinish(QStringList& log) {
         log.append(QStringLiteral("finishBeforeQuit"));
         co_return;
@@ -107,6 +120,14 @@ struct ServiceLog {
                 },
             .resumeUploads = [this] { ++uploadResumes; },
             .syncClipboard = [this] { calls.append(QStringLiteral("syncClipboard")); },
+            .dropFile =
+                [this](QString path) { return logSending(sent, QStringLiteral("drop ") + path); },
+            .uploadFile =
+                [this](QString path, std::optional<QString> folderId) {
+                    return logSending(sent, QStringLiteral("upload ") + path +
+                                                QStringLiteral(" to ") +
+                                                folderId.value_or(QStringLiteral("root")));
+                },
             .finishBeforeQuit = [this] { return logFinish(calls); },
             .startClipboardMonitoring = [this] { calls.append(QStringLiteral("startMonitoring")); },
             .stopClipboardMonitoring = [this] { calls.append(QStringLiteral("stopMonitoring")); },

@@ -41,9 +41,11 @@ public:
                    15s);
     }
 
-    Ended runLater(const QStringList& arguments) {
+    // `workingFolder`: where the later start runs; empty: this process's folder.
+    Ended runLater(const QStringList& arguments, const QString& workingFolder = {}) {
         QProcess later;
         later.setProcessEnvironment(environment);
+        later.setWorkingDirectory(workingFolder);
         later.start(QStringLiteral(TALLYHAND_PROGRAM), arguments);
         // The hand-over needs the first program's event loop, not ours.
         if (!later.waitForFinished(15000)) {
