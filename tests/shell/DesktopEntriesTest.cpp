@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "platform/linux/XdgAutostartLoginItems.h"
+#include "shell/CommandLine.h"
 #include "ui/TallyhandBrandAsset.h"
 #include "ui/TallyhandLogoMark.h"
 
@@ -20,6 +23,51 @@ QString validate(const QString& path) {
     const QString output = QString::fromUtf8(validator.readAll());
     return validator.exitCode() == 0 && !output.contains(QLatin1String("error")) ? QString()
                                                                                  : output;
+}
+
+// A desktop entry's groups by name, each with its keys.
+QMap<QString, QMap<QString, QString>> readEntry(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QMap<QString, QMap<QString, QString>> groups;
+    QString group;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (text.startsWith(QLatin1Char('['))) {
+            group = text.mid(1, text.size() - 2);
+        } else if (text.contains(QLatin1Char('='))) {
+            groups[group][text.section(QLatin1Char('='), 0, 0)] = text.section(QLatin1Char('='), 1);
+        }
+    }
+    return groups;
+}
+
+TEST(ProgramEntry, IsValidAndItsSendActionHandsTheFilesOverAsDrops) {
+    const QString path = QStringLiteral(TALLYHAND_DESKTOP_ENTRY);
+    EXPECT_EQ(validate(path), QString());
+    const auto groups = readEntry(path);
+    // The link handler keeps its own command.
+    EXPECT_EQ(groups[QStringLiteral("Desktop Entry")][QStringLiteral("Exec")],
+              QStringLiteral("tallyhand %u"));
+    const QStringList actions =
+        groups[QStringLiteral("Desktop Entry")][QStringLiteral("Actions")].split(
+            QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_EQ(actions.size(), 1);
+    const auto send = groups[QStringLiteral("Desktop Action ") + actions.first()];
+    EXPECT_EQ(send[QStringLiteral("Name")], QStringLiteral("Send to Quillnest"));
+
+    // The desktop puts the chosen files where %F stands.
+    QStringList command = send[QStringLiteral("Exec")].split(QLatin1Char(' '));
+    ASSERT_EQ(command.takeFirst(), QStringLiteral("tallyhand"));
+    const qsizetype files = command.indexOf(QStringLiteral("%F"));
+    ASSERT_GE(files, 0);
+    command.replace(files, QStringLiteral("/home/u/a.txt"));
+    command.insert(files + 1, QStringLiteral("/home/u/b c.png"));
+    const CommandLine line = CommandLine::parse(command);
+    ASSERT_TRUE(line.sending.has_value()) << line.error.toStdString();
+    EXPECT_EQ(line.sending->to, CommandLine::Sending::To::drops);
+    EXPECT_EQ(line.sending->paths,
+              (QStringList{QStringLiteral("/home/u/a.txt"), QStringLiteral("/home/u/b c.png")}));
 }
 
 TEST(XdgAutostart, RegisteringWritesAValidEntryAndUnregisteringRemovesIt) {
