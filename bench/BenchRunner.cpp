@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr int kUploadMiB = 256;
+constexpr int kTransferMiB = 1024;
 constexpr int kShareCount = 5000;
 constexpr int kRecordSeconds = 10;
 // Another process's work above this share of one core, sampled just before a figure, marks
@@ -103,7 +103,9 @@ public:
     void prepare() {
         m_server = std::make_unique<Child>(std::vector<std::string>{
             program("quillnest-devserver"), "--api-port", "0", "--web-port", "0", "--data",
-            m_serverData.string(), "--user", "bench@example.com", "--token", m_token});
+            m_serverData.string(), "--user", "bench@example.com", "--token", m_token,
+            // Room for the large transfer.
+            "--max-upload-bytes", std::to_string(2LL * kTransferMiB * 1024 * 1024)});
         const std::string prefix = "API listening on ";
         while (const auto line = m_server->readLine(20000)) {
             if (line->rfind(prefix, 0) == 0) {
@@ -126,6 +128,7 @@ public:
 
     void startup(std::vector<Figure>& figures);
     void footprintAndIdle(std::vector<Figure>& figures, bool memory, bool idle);
+    // Uploads and downloads of a large file, ours against curl's.
     void upload(std::vector<Figure>& figures);
     void shares(std::vector<Figure>& figures);
     void png(std::vector<Figure>& figures);
@@ -133,6 +136,18 @@ public:
     void screencast(std::vector<Figure>& figures);
 
 private:
+    // One transfer: its time, the program's peak resident memory, and (an upload of ours) the
+    // new file's id.
+    struct Transfer {
+        double ms = 0;
+        double peakMiB = 0;
+        std::string id;
+    };
+    // curl with the session token and these arguments; it writes the status and time.
+    Transfer curlTransfer(std::vector<std::string> arguments);
+    // bench_transfer with these arguments.
+    Transfer oursTransfer(std::vector<std::string> arguments);
+
     static fs::path makeFolder(const fs::path& pattern) {
         std::string text = pattern.string();
         if (mkdtemp(text.data()) == nullptr) {
@@ -305,61 +320,131 @@ void Bench::footprintAndIdle(std::vector<Figure>& figures, bool memory, bool idl
     client.terminate();
 }
 
+Bench::Transfer Bench::curlTransfer(std::vector<std::string> arguments) {
+    std::vector<std::string> argv = {"curl", "-sS",
+                                     "-w",   "%{http_code} %{time_total}",
+                                     "-H",   "Authorization: Bearer " + m_token};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Child curl(argv);
+    std::istringstream output(curl.readRest(300000));
+    const Child::Usage usage = curl.wait(300000);
+    std::string status;
+    double seconds = 0;
+    output >> status >> seconds;
+    if (status != "200" && status != "201") {
+        throw std::runtime_error("curl's transfer was answered with " + status);
+    }
+    return {seconds * 1e3, usage.peakRssMiB, {}};
+}
+
+Bench::Transfer Bench::oursTransfer(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program("bench_transfer"));
+    Child ours(arguments);
+    std::istringstream output(ours.readRest(300000));
+    const Child::Usage usage = ours.wait(300000);
+    Transfer transfer{0, usage.peakRssMiB, {}};
+    std::string key;
+    while (output >> key) {
+        if (key == "ms") {
+            output >> transfer.ms;
+        } else if (key == "id") {
+            output >> transfer.id;
+        }
+    }
+    if (usage.exitStatus != 0 || transfer.ms <= 0) {
+        throw std::runtime_error("bench_transfer failed (see the log)");
+    }
+    return transfer;
+}
+
 void Bench::upload(std::vector<Figure>& figures) {
     const fs::path file = m_scratch / "upload.bin";
+    const fs::path tiny = m_scratch / "tiny.bin";
+    const fs::path received = m_scratch / "received.bin";
     {
         std::ifstream random("/dev/urandom", std::ios::binary);
         std::ofstream out(file, std::ios::binary);
         std::vector<char> chunk(1 << 20);
-        for (int i = 0; i < kUploadMiB; ++i) {
+        for (int i = 0; i < kTransferMiB; ++i) {
             random.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         }
+        std::ofstream(tiny, std::ios::binary) << 'x';
     }
+    const std::string filesUrl = m_apiBase + "/files/";
+    const auto remove = [&](const std::string& id) {
+        curlTransfer({"-o", "/dev/null", "-X", "DELETE", filesUrl + id});
+    };
+    const auto downloadUrl = [&](const std::string& id) { return filesUrl + id + "/download"; };
+    // What each program takes for a one-byte transfer: its idle figure, which the large
+    // transfer's peak is measured above.
+    const Transfer tinyOurs = oursTransfer({"upload", tiny.string()});
+    const double curlUploadIdle = curlTransfer({"-o", "/dev/null", "-F", "file=@" + tiny.string(),
+                                                m_apiBase + "/files/upload"})
+                                      .peakMiB;
+    const double oursDownloadIdle =
+        oursTransfer({"download", tinyOurs.id, received.string()}).peakMiB;
+    const double curlDownloadIdle =
+        curlTransfer({"-o", received.string(), downloadUrl(tinyOurs.id)}).peakMiB;
+
     const bool underLoad = busyCores() > kBusyCores;
-    std::vector<double> oursTime, curlTime;
-    double oursPeak = 0, curlPeak = 0;
+    std::vector<double> oursUp, curlUp, oursDown, curlDown;
+    double oursUpPeak = 0, curlUpPeak = 0, oursDownPeak = 0, curlDownPeak = 0;
     for (int run = 0; run < 3; ++run) {
         // curl's own account of the transfer, which includes reading the file as it goes.
-        Child curl({"curl", "-sS", "-o", "/dev/null", "-w", "%{http_code} %{time_total}", "-H",
-                    "Authorization: Bearer " + m_token, "-F", "file=@" + file.string(),
-                    m_apiBase + "/files/upload"});
-        std::istringstream curlOutput(curl.readRest(120000));
-        const Child::Usage curlUsage = curl.wait(120000);
-        std::string status;
-        double seconds = 0;
-        curlOutput >> status >> seconds;
-        if (status != "201") {
-            throw std::runtime_error("curl's upload was answered with " + status);
-        }
-        curlTime.push_back(seconds * 1e3);
-        curlPeak = std::max(curlPeak, curlUsage.peakRssMiB);
+        const Transfer theirs = curlTransfer(
+            {"-o", "/dev/null", "-F", "file=@" + file.string(), m_apiBase + "/files/upload"});
+        curlUp.push_back(theirs.ms);
+        curlUpPeak = std::max(curlUpPeak, theirs.peakMiB);
+        const Transfer ours = oursTransfer({"upload", file.string()});
+        oursUp.push_back(ours.ms);
+        oursUpPeak = std::max(oursUpPeak, ours.peakMiB);
 
-        Child ours({program("bench_upload"), file.string()});
-        std::istringstream oursOutput(ours.readRest(120000));
-        const Child::Usage usage = ours.wait(120000);
-        std::string key;
-        double milliseconds = 0;
-        if (usage.exitStatus != 0 || !(oursOutput >> key >> milliseconds)) {
-            throw std::runtime_error("bench_upload failed (see the log)");
+        const Transfer theirsDown = curlTransfer({"-o", received.string(), downloadUrl(ours.id)});
+        curlDown.push_back(theirsDown.ms);
+        curlDownPeak = std::max(curlDownPeak, theirsDown.peakMiB);
+        fs::remove(received);
+        const Transfer oursDown1 = oursTransfer({"download", ours.id, received.string()});
+        if (fs::file_size(received) != fs::file_size(file)) {
+            throw std::runtime_error("bench_transfer's download is not the whole file");
         }
-        oursTime.push_back(milliseconds);
-        oursPeak = std::max(oursPeak, usage.peakRssMiB);
+        oursDown.push_back(oursDown1.ms);
+        oursDownPeak = std::max(oursDownPeak, oursDown1.peakMiB);
+        fs::remove(received);
+        // Not kept: the server holds its blobs in memory.
+        remove(ours.id);
     }
-    figures.push_back(Figure{.name = "upload 256 MiB to the dev server: time (median of 3)",
+    const std::string size = std::to_string(kTransferMiB / 1024) + " GiB";
+    figures.push_back(Figure{.name = "upload " + size + " to the dev server: time (median of 3)",
                              .unit = "s",
-                             .ours = median(oursTime) / 1e3,
-                             .reference = median(curlTime) / 1e3,
+                             .ours = median(oursUp) / 1e3,
+                             .reference = median(curlUp) / 1e3,
                              .maxRatio = 1.2,
                              .target = "≤ 1.2× curl -F",
                              .underLoad = underLoad});
-    figures.push_back(Figure{.name = "upload 256 MiB: peak resident memory",
+    figures.push_back(Figure{.name = "upload " + size + ": peak resident memory above idle",
                              .unit = "MiB",
-                             .ours = oursPeak,
-                             .reference = curlPeak,
-                             .maxValue = 64,
-                             .target = "≤ 64 MiB (the file is read as it is sent)"});
+                             .ours = oursUpPeak - tinyOurs.peakMiB,
+                             .reference = curlUpPeak - curlUploadIdle,
+                             .maxValue = 32,
+                             .target = "≤ 32 MiB (the file is read as it is sent)"});
+    figures.push_back(
+        Figure{.name = "download " + size + " from the dev server: time (median of 3)",
+               .unit = "s",
+               .ours = median(oursDown) / 1e3,
+               .reference = median(curlDown) / 1e3,
+               .maxRatio = 1.2,
+               .target = "≤ 1.2× curl -o",
+               .underLoad = underLoad});
+    figures.push_back(Figure{.name = "download " + size + ": peak resident memory above idle",
+                             .unit = "MiB",
+                             .ours = oursDownPeak - oursDownloadIdle,
+                             .reference = curlDownPeak - curlDownloadIdle,
+                             .maxValue = 32,
+                             .target = "≤ 32 MiB (written as it arrives)"});
+    remove(tinyOurs.id);
     fs::remove(file);
+    fs::remove(tiny);
 }
 
 void Bench::shares(std::vector<Figure>& figures) {

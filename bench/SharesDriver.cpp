@@ -10,11 +10,11 @@
 #include <memory>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QEvent>
 #include <QImage>
 #include <QListView>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,14 +29,13 @@
 
 namespace {
 
-QByteArray smallPng() {
+// A small picture in `folder`, for the capture the links point at.
+QString smallPng(const QTemporaryDir& folder) {
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(QColor(90, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    const QString path = folder.filePath(QStringLiteral("bench.png"));
+    image.save(path, "PNG");
+    return path;
 }
 
 QCoro::Task<void> createShares(QString captureId, int count) {
@@ -51,8 +50,9 @@ QCoro::Task<int> seed(int count) {
     try {
         ApiClient::FormFields fields;
         fields.append({QStringLiteral("captureType"), QStringLiteral("screenshot")});
-        const auto capture = co_await ApiClient::shared().upload<CaptureItem>(
-            QStringLiteral("/captures/upload"), smallPng(), QStringLiteral("bench.png"),
+        const QTemporaryDir folder;
+        const auto capture = co_await ApiClient::shared().uploadFile<CaptureItem>(
+            QStringLiteral("/captures/upload"), smallPng(folder), QStringLiteral("bench.png"),
             QStringLiteral("image/png"), fields);
         if (!capture.data) {
             std::fputs("bench_shares: the capture upload answered without data\n", stderr);

@@ -310,14 +310,24 @@ httplib::Server::Handler ApiRouter::wrap(Handler handler) {
     };
 }
 
-void installApiErrorHandlers(httplib::Server& server) {
-    server.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+void installApiErrorHandlers(httplib::Server& server, std::size_t maxBodyBytes) {
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [maxBodyBytes](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
+            if (res.status == 413) {
+                // The limit goes with the refusal, so that a client can refuse larger files
+                // before sending them.
+                const json body{{"success", false},
+                                {"error",
+                                 {{"code", codeForStatus(413)},
+                                  {"message", "The request body is too large"},
+                                  {"limitBytes", maxBodyBytes}}}};
+                res.set_content(body.dump(), "application/json");
+                return httplib::Server::HandlerResponse::Handled;
+            }
             const std::string message = res.status == 404   ? "No such endpoint"
-                                        : res.status == 413 ? "The request body is too large"
                                         : res.status == 400 ? "The request is malformed"
                                                             : "The request failed";
             sendError(res, res.status, codeForStatus(res.status), message);

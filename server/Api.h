@@ -117,7 +117,7 @@ private:
 };
 
 // Envelopes for what the router never sees: unknown paths, 413, unparsable requests.
-void installApiErrorHandlers(httplib::Server& server);
+void installApiErrorHandlers(httplib::Server& server, std::size_t maxBodyBytes);
 
 // Resource routes, one function per resource.
 void registerAuthRoutes(ApiRouter& router, ApiContext& context);

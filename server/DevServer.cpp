@@ -102,7 +102,7 @@ void DevServer::start() {
     api_.set_tcp_nodelay(true);
     web_.set_tcp_nodelay(true);
     api_.set_payload_max_length(options_.maxUploadBytes);
-    installApiErrorHandlers(api_);
+    installApiErrorHandlers(api_, options_.maxUploadBytes);
     ApiRouter router(api_, *context_);
     registerAuthRoutes(router, *context_);
     registerCaptureRoutes(router, *context_);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 
 #include "core/WireRecords.h"
@@ -13,11 +14,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The local copies of uploaded captures: one file per capture, downloaded once and then kept.
+// The local copies of uploaded captures: one file per capture, downloaded once and then kept
+// while the copies together stay within a size limit; beyond it the oldest go first.
 class CaptureCache {
 public:
+    static constexpr qint64 kDefaultSizeLimit = 512LL * 1024 * 1024;
+
     // The folder holding the copies; created on the first download.
-    explicit CaptureCache(QString directory);
+    explicit CaptureCache(QString directory, qint64 sizeLimit = kDefaultSizeLimit);
 
     // The user's cache folder + "/Quillnest/Captures".
     static QString defaultDirectory();
@@ -33,14 +37,19 @@ public:
 
     QString filePath(const CaptureItem& item) const;
 
-    // The local copy's path, downloading it first when there is none. Throws TransportError,
-    // ApiClientError (an answer other than exactly 200, or nothing sent) and CaptureCacheError
-    // (the folder or the file cannot be written).
-    QCoro::Task<QString> ensureLocalFile(CaptureItem item) const;
+    // The local copy's path, downloading it first when there is none; the download may make
+    // older copies go. Throws TransportError, ApiClientError (an answer other than exactly 200,
+    // or nothing sent) and CaptureCacheError (the folder or the file cannot be written).
+    QCoro::Task<QString> ensureLocalFile(CaptureItem item);
 
+    // Removes the local copy of a capture that is gone.
+    void remove(const CaptureItem& item) const;
     // Removes every local copy (the folder and what it holds).
     void clear() const;
 
 private:
     QString m_directory;
+    qint64 m_sizeLimit;
+    // The copies being downloaded: their half-written files are not the oldest to go.
+    QSet<QString> m_downloading;
 };

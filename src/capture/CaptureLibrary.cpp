@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
@@ -13,6 +16,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "ui/ImageLoading.h"
 
 namespace {
 
@@ -51,6 +55,11 @@ QCoro::Task<void> CaptureLibrary::deleteCapture(QString id) {
     if (!deleted) {
         co_return;
     }
+    for (const CaptureItem& item : AppState::shared().recentCaptures()) {
+        if (item.id == id) {
+            m_cache.remove(item);
+        }
+    }
     AppState::shared().editRecentCaptures([&](QList<CaptureItem>& list) {
         list.removeIf([&](const CaptureItem& item) { return item.id == id; });
     });
@@ -67,6 +76,7 @@ QCoro::Task<void> CaptureLibrary::deleteAll() {
         try {
             co_await ApiClient::shared().deleteResource(capturePath(item.id));
             deleted.insert(item.id);
+            m_cache.remove(item);
         } catch (const ApiFailure&) {
             // Still on the service, so it stays in the list.
         }
@@ -133,7 +143,10 @@ QCoro::Task<void> CaptureLibrary::copy(CaptureItem item) {
         co_return;
     }
     Pasteboard& pasteboard = Platform::get<Pasteboard>();
-    const QImage image = isImage ? QImage(*path) : QImage();
+    QImage image;
+    if (isImage) {
+        image = co_await ImageLoading::load(*path);
+    }
     if (!image.isNull()) {
         pasteboard.writeImage(image);
     } else {
@@ -158,8 +171,9 @@ QCoro::Task<void> CaptureLibrary::saveFileAs(QString path, QString suggestedName
     if (!destination) {
         co_return;
     }
-    // A file the user chose to replace stays as it was unless the copy is complete.
-    setStatus(LocalFile::copyAtomically(path, *destination)
-                  ? QStringLiteral("Saved capture")
-                  : QStringLiteral("Failed to save capture"));
+    // A file the user chose to replace stays as it was unless the copy is complete; a large
+    // recording is copied off the UI thread.
+    QFuture<bool> copying = QtConcurrent::run(&LocalFile::copyAtomically, path, *destination);
+    const bool copied = co_await copying;
+    setStatus(copied ? QStringLiteral("Saved capture") : QStringLiteral("Failed to save capture"));
 }

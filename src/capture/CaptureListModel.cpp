@@ -4,6 +4,7 @@
 
 #include "capture/CaptureService.h"
 #include "core/AppState.h"
+#include "ui/ImageLoading.h"
 
 namespace {
 
@@ -15,12 +16,8 @@ bool isImage(const CaptureItem& item) {
 QCoro::Task<QImage> loadThumbnail(CaptureItem item) {
     try {
         const QUrl file = co_await CaptureService::shared().ensureLocalFile(std::move(item));
-        const QImage image(file.toLocalFile());
-        if (image.isNull()) {
-            co_return QImage();
-        }
-        co_return image.scaled(CaptureListModel::kThumbnailSize, Qt::KeepAspectRatioByExpanding,
-                               Qt::SmoothTransformation);
+        co_return co_await ImageLoading::load(file.toLocalFile(), CaptureListModel::kThumbnailSize,
+                                              Qt::KeepAspectRatioByExpanding);
     } catch (const ApiFailure&) {
     } catch (const CaptureCacheError&) {
     }
@@ -34,7 +31,7 @@ CaptureListModel::CaptureListModel(QObject* parent) : RecordListModel<CaptureIte
 }
 
 QImage CaptureListModel::thumbnail(int row) const {
-    return m_thumbnails.value(at(row).id);
+    return m_thumbnails.find(at(row).id);
 }
 
 void CaptureListModel::requestThumbnail(int row) {
@@ -45,9 +42,11 @@ void CaptureListModel::requestThumbnail(int row) {
     m_requested.insert(item.id);
     QCoro::connect(loadThumbnail(item), this, [this, id = item.id](QImage image) {
         if (image.isNull() || !m_requested.contains(id)) {
-            return;
+            return;  // a failure stays asked: it is not tried again on every paint
         }
-        m_thumbnails.insert(id, std::move(image));
+        // Asked again should the cache let it go.
+        m_requested.remove(id);
+        m_thumbnails.insert(id, image);
         for (int shown = 0; shown < rowCount(); ++shown) {
             if (at(shown).id == id) {
                 Q_EMIT dataChanged(index(shown), index(shown));
@@ -62,6 +61,6 @@ void CaptureListModel::reload() {
     for (const CaptureItem& item : records()) {
         present.insert(item.id);
     }
-    m_thumbnails.removeIf([&](auto entry) { return !present.contains(entry.key()); });
+    m_thumbnails.keepOnly(present);
     m_requested.removeIf([&](const QString& id) { return !present.contains(id); });
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QSet>
 
 #include "core/WireRecords.h"
+#include "ui/ImageLoading.h"
 #include "ui/RecordListModel.h"
 
 // The recent captures of `AppState` as rows, with the thumbnails of image captures loaded on
-// demand through the local capture cache. A thumbnail lives as long as the model and its capture.
+// demand through the local capture cache, decoded off the UI thread and kept within a bound.
 class CaptureListModel : public RecordListModel<CaptureItem> {
 public:
     // Largest thumbnail kept in memory; cards draw it scaled down.
@@ -27,6 +27,7 @@ public:
     void reload();
 
 private:
-    QHash<QString, QImage> m_thumbnails;
+    ImageCache m_thumbnails;
+    // Being loaded, or failed to load.
     QSet<QString> m_requested;
 };

@@ -144,7 +144,13 @@ std::optional<CaptureUploader::Progress> CaptureUploader::progress() const {
     if (!m_current) {
         return std::nullopt;
     }
-    return Progress{*m_current, m_currentName, m_transfer ? m_transfer->percent() : 0};
+    QString name;
+    for (const CaptureOutbox::Item& item : m_waiting) {
+        if (item.id == *m_current) {
+            name = item.uploadName;
+        }
+    }
+    return Progress{*m_current, name, m_transfer ? m_transfer->percent() : 0};
 }
 
 void CaptureUploader::cancel(const QString& id) {
@@ -204,7 +210,6 @@ QCoro::Task<void> CaptureUploader::runPass() {
         }
         tried.insert(next->id);
         m_current = next->id;
-        m_currentName = next->uploadName;
         Q_EMIT waitingChanged();
         const Outcome outcome = co_await send(*next);
         m_current.reset();
@@ -359,7 +364,7 @@ CaptureUploader::Outcome CaptureUploader::failed(CaptureOutbox::Item& item,
         } else if (status >= 500) {
             item.failure = QStringLiteral("Quillnest answered with an error (HTTP %1)").arg(status);
         } else if (status == 413) {
-            item.failure = QStringLiteral("File too large");
+            item.failure = refusal->tooLargeText();
             outcome = Outcome::refused;
         } else if (status >= 400) {
             item.failure = QStringLiteral("Quillnest refused the capture (HTTP %1)").arg(status);

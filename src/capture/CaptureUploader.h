@@ -104,7 +104,6 @@ private:
     CaptureOutbox m_outbox;
     QList<CaptureOutbox::Item> m_waiting;
     std::optional<QString> m_current;
-    QString m_currentName;
     QPointer<Transfer> m_transfer;
     RetrySchedule m_schedule;
     QTimer m_retryTimer;

@@ -2,8 +2,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +18,7 @@
 #include "capture/CaptureService.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
+#include "ui/ImageLoading.h"
 #include "ui/PageKit.h"
 #include "ui/ThemeManager.h"
 #include "ui/Typography.h"
@@ -104,32 +105,46 @@ void WaitingCapturesView::rebuild() {
         shown->ensurePolished();
         cardHeight = std::max(cardHeight, shown->sizeHint().height());
     }
-    m_thumbnails.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+    m_thumbnails.keepOnly(present);
     setVisible(!waiting.isEmpty());
     // Room for the scroll bar too, so that it never covers the cards' buttons.
     m_scroll->setFixedHeight(cardHeight +
                              style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll));
 }
 
-QImage WaitingCapturesView::thumbnail(const CaptureOutbox::Item& item) {
+void WaitingCapturesView::showThumbnail(QLabel* picture, const CaptureOutbox::Item& item) {
     if (item.captureType == CaptureKinds::kRecording) {
-        return {};
+        return;
     }
-    if (const auto known = m_thumbnails.constFind(item.id); known != m_thumbnails.cend()) {
-        return *known;
+    const QImage known = m_thumbnails.find(item.id);
+    if (!known.isNull()) {
+        setPicture(picture, known);
+        return;
     }
-    QImageReader reader(item.path);
-    const QSize full = reader.size();
     const qreal ratio = devicePixelRatioF();
-    if (full.isValid()) {
-        // Decoded straight at the size shown, covering the card's picture area.
-        reader.setScaledSize(full.scaled(QSize(kCardWidth, kThumbnailHeight) * ratio,
-                                         Qt::KeepAspectRatioByExpanding));
-    }
-    QImage image = reader.read();
-    image.setDevicePixelRatio(ratio);
-    m_thumbnails.insert(item.id, image);
-    return image;
+    // Decoded off the UI thread straight at the size shown, covering the card's picture area.
+    QCoro::connect(ImageLoading::load(item.path, QSize(kCardWidth, kThumbnailHeight) * ratio,
+                                      Qt::KeepAspectRatioByExpanding),
+                   this,
+                   [this, id = item.id, ratio, shown = QPointer<QLabel>(picture)](QImage image) {
+                       if (image.isNull()) {
+                           return;
+                       }
+                       image.setDevicePixelRatio(ratio);
+                       m_thumbnails.insert(id, image);
+                       if (shown) {
+                           setPicture(shown, image);
+                       }
+                   });
+}
+
+void WaitingCapturesView::setPicture(QLabel* picture, const QImage& image) {
+    const QSize shown = picture->size() * image.devicePixelRatio();
+    const QRect crop((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
+                     shown.width(), shown.height());
+    QPixmap pixmap = QPixmap::fromImage(image.copy(crop));
+    pixmap.setDevicePixelRatio(image.devicePixelRatio());
+    picture->setPixmap(pixmap);
 }
 
 QWidget* WaitingCapturesView::card(const CaptureOutbox::Item& item) {
@@ -152,19 +167,11 @@ QWidget* WaitingCapturesView::card(const CaptureOutbox::Item& item) {
     picture->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 10px;"
                                           " border-top-right-radius: 10px;")
                                .arg(PageKit::css(colors.muted)));
-    const QImage image = thumbnail(item);
-    if (!image.isNull()) {
-        const QSize shown = picture->size() * image.devicePixelRatio();
-        const QRect crop((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
-                         shown.width(), shown.height());
-        QPixmap pixmap = QPixmap::fromImage(image.copy(crop));
-        pixmap.setDevicePixelRatio(image.devicePixelRatio());
-        picture->setPixmap(pixmap);
-    } else {
-        picture->setPixmap(Icons::tinted(CaptureKinds::typeSymbol(item.captureType),
-                                         PageKit::withAlpha(colors.mutedForeground, 0.7),
-                                         kPlaceholderSize, devicePixelRatioF()));
-    }
+    // The type's symbol until the picture is there (a recording keeps it).
+    picture->setPixmap(Icons::tinted(CaptureKinds::typeSymbol(item.captureType),
+                                     PageKit::withAlpha(colors.mutedForeground, 0.7),
+                                     kPlaceholderSize, devicePixelRatioF()));
+    showThumbnail(picture, item);
     column->addWidget(picture);
 
     auto* text = new QVBoxLayout;

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QWidget>
 
 #include "capture/CaptureOutbox.h"
+#include "ui/ImageLoading.h"
 
 class QHBoxLayout;
+class QLabel;
 class QProgressBar;
 class QScrollArea;
 
@@ -30,11 +31,13 @@ private:
     void rebuild();
     void showProgress();
     QWidget* card(const CaptureOutbox::Item& item);
-    QImage thumbnail(const CaptureOutbox::Item& item);
+    // The capture's picture on the card, once decoded.
+    void showThumbnail(QLabel* picture, const CaptureOutbox::Item& item);
+    static void setPicture(QLabel* picture, const QImage& image);
 
     QScrollArea* m_scroll = nullptr;
     QHBoxLayout* m_row = nullptr;
     QProgressBar* m_progress = nullptr;  // on the card being sent
     // Decoded once per capture; captures leave it when they leave the outbox.
-    QHash<QString, QImage> m_thumbnails;
+    ImageCache m_thumbnails;
 };

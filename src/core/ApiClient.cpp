@@ -12,17 +12,29 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSaveFile>
 #include <QThread>
 #include <QUuid>
 #include <QtConcurrent>
 
 #include <QCoroFuture>
+#include <QCoroIODevice>
 #include <QCoroNetworkReply>
 
 #include "core/ApiSession.h"
 #include "core/DeleteLater.h"
 
 namespace {
+
+// How much of a download is written at once, and kept waiting at most.
+constexpr qint64 kDownloadPiece = 1 << 20;
+
+// The envelope of a refused request, of which only the error is read.
+struct Refusal {
+    std::optional<ApiError> error;
+
+    static Refusal fromJson(const JsonFields& json) { return {json.optional<ApiError>("error")}; }
+};
 
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
@@ -37,54 +49,12 @@ bool mayCarryToken(const QUrl& url) {
     return url.scheme() == QLatin1String("https") || isLoopbackHost(url.host());
 }
 
-// A request body read straight from its pieces; Qt streams it without joining them.
-class PiecesDevice : public QIODevice {
-public:
-    explicit PiecesDevice(QList<QByteArray> pieces) : m_pieces(std::move(pieces)) {
-        for (const QByteArray& piece : m_pieces) {
-            m_size += piece.size();
-        }
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    // Read once, front to back. Qt resends a body it can rewind when a connection closes
-    // before any answer, but the service may have stored the first one: whether to send again
-    // is for the caller to decide. (Random access all the same: Qt streams such a body at the
-    // pace of the connection, which is what its upload progress then tells.)
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_size; }
-    bool seek(qint64 position) override {
-        return position == m_offset && QIODevice::seek(position);
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        qint64 copied = 0;
-        qint64 start = 0;
-        for (const QByteArray& piece : m_pieces) {
-            const qint64 end = start + piece.size();
-            if (m_offset < end && copied < maxSize) {
-                const qint64 count = std::min(end - m_offset, maxSize - copied);
-                std::memcpy(data + copied, piece.constData() + (m_offset - start),
-                            static_cast<size_t>(count));
-                copied += count;
-                m_offset += count;
-            }
-            start = end;
-        }
-        return copied;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QList<QByteArray> m_pieces;
-    qint64 m_size = 0;
-    qint64 m_offset = 0;
-};
-
-// A multipart body around a file read from disk as it is sent. Like PiecesDevice it refuses to
-// rewind. A file that ends early or grows stops the body: `problem` says why, and the request
-// (its parent) is aborted at once instead of waiting for bytes that never come.
+// A multipart body around a file read from disk as it is sent. Read once, front to back: Qt
+// resends a body it can rewind when a connection closes before any answer, but the service may
+// have stored the first one, and whether to send again is for the caller to decide. (Random
+// access all the same: Qt streams such a body at the pace of the connection, which is what its
+// upload progress then tells.) A file that ends early or grows stops the body: `problem` says why,
+// and the request (its parent) is aborted at once instead of waiting for bytes that never come.
 class FileBodyDevice : public QIODevice {
 public:
     FileBodyDevice(QByteArray head, std::shared_ptr<QFile> file, qint64 fileSize, QByteArray tail)
@@ -185,25 +155,20 @@ QUrl ApiClient::urlFor(const QString& path) {
     return usable ? url : QUrl();
 }
 
-ApiClient::BodyPieces ApiClient::serialize(const QJsonObject& body) {
-    return BodyPieces{QJsonDocument(body).toJson(QJsonDocument::Compact)};
+QByteArray ApiClient::serialize(const QJsonObject& body) {
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, BodyPieces body,
+QCoro::Task<ApiClient::Reply> ApiClient::send(QByteArray method, QString path, QByteArray body,
                                               QList<QPair<QByteArray, QByteArray>> headers,
                                               Transfer* transfer) {
-    if (body.size() <= 1) {
-        co_return co_await exchange(std::move(method), std::move(path), body.value(0), nullptr,
-                                    std::move(headers), transfer);
-    }
-    co_return co_await exchange(std::move(method), std::move(path), {},
-                                new PiecesDevice(std::move(body)), std::move(headers), transfer);
+    co_return co_await exchange(std::move(method), std::move(path), std::move(body), nullptr,
+                                std::move(headers), transfer);
 }
 
-QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray method, QString path, QByteArray bytes,
-                                                  QIODevice* body,
-                                                  QList<QPair<QByteArray, QByteArray>> headers,
-                                                  Transfer* transfer) {
+QNetworkReply* ApiClient::start(const QByteArray& method, const QString& path,
+                                const QByteArray& bytes, QIODevice* body,
+                                const QList<QPair<QByteArray, QByteArray>>& headers) {
     std::unique_ptr<QIODevice> owned(body);
     const QUrl url = urlFor(path);
     if (url.isEmpty()) {
@@ -222,33 +187,101 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray method, QString pat
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     }
 
-    QNetworkReply* started = nullptr;
     if (method == "GET") {
-        started = m_network->get(request);
-    } else if (method == "DELETE") {
-        started = m_network->deleteResource(request);
-    } else if (!owned) {
-        started = m_network->sendCustomRequest(request, method, bytes);
-    } else {
-        request.setHeader(QNetworkRequest::ContentLengthHeader, owned->size());
-        started = m_network->sendCustomRequest(request, method, owned.get());
-        owned.release()->setParent(started);
+        return m_network->get(request);
     }
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(started);
-    if (transfer) {
-        connect(started, &QNetworkReply::uploadProgress, transfer, &Transfer::report);
-        connect(transfer, &Transfer::cancelRequested, started, &QNetworkReply::abort);
+    if (method == "DELETE") {
+        return m_network->deleteResource(request);
     }
-    co_await reply.get();
+    if (!owned) {
+        return m_network->sendCustomRequest(request, method, bytes);
+    }
+    request.setHeader(QNetworkRequest::ContentLengthHeader, owned->size());
+    QNetworkReply* started = m_network->sendCustomRequest(request, method, owned.get());
+    owned.release()->setParent(started);
+    return started;
+}
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+int ApiClient::statusOf(QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() ||
-        (reply->error() != QNetworkReply::NoError && !isHttpStatusError(reply->error()))) {
+        (reply.error() != QNetworkReply::NoError && !isHttpStatusError(reply.error()))) {
         setServiceReachable(false);
-        throw TransportError(reply->error(), reply->errorString());
+        throw TransportError(reply.error(), reply.errorString());
     }
     setServiceReachable(status.toInt() < 500);
-    co_return Reply{status.toInt(), reply->readAll()};
+    return status.toInt();
+}
+
+QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray method, QString path, QByteArray bytes,
+                                                  QIODevice* body,
+                                                  QList<QPair<QByteArray, QByteArray>> headers,
+                                                  Transfer* transfer) {
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(start(method, path, bytes, body, headers));
+    if (transfer) {
+        connect(reply.get(), &QNetworkReply::uploadProgress, transfer, &Transfer::report);
+        connect(transfer, &Transfer::cancelRequested, reply.get(), &QNetworkReply::abort);
+    }
+    co_await reply.get();
+    const int status = statusOf(*reply);
+    co_return Reply{status, reply->readAll()};
+}
+
+QCoro::Task<void> ApiClient::download(QString path, QString destination, Transfer* transfer) {
+    // The temporary file beside the destination is made off the UI thread, and before asking:
+    // a place that cannot be written costs no download.
+    auto file = std::make_shared<QSaveFile>(destination);
+    QFuture<QString> opening = QtConcurrent::run(
+        [file] { return file->open(QIODevice::WriteOnly) ? QString() : file->errorString(); });
+    const QString openError = co_await opening;
+    if (!openError.isEmpty()) {
+        throw LocalFileError(openError.toStdString());
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(start("GET", path, {}, nullptr, {}));
+    // Qt stops taking from the connection while this much waits to be written.
+    reply->setReadBufferSize(kDownloadPiece);
+    if (transfer) {
+        connect(reply.get(), &QNetworkReply::downloadProgress, transfer, &Transfer::report);
+        connect(transfer, &Transfer::cancelRequested, reply.get(), &QNetworkReply::abort);
+    }
+    QString writeError;
+    while (writeError.isEmpty()) {
+        if (reply->bytesAvailable() == 0) {
+            if (reply->isFinished()) {
+                break;
+            }
+            // No limit of its own: the request's transfer time-out ends a stalled answer.
+            QCoro::Task<bool> arriving = qCoro(reply.get()).waitForReadyRead(-1);
+            co_await std::move(arriving);
+            continue;
+        }
+        // Only a 200 carries the file; an error's body is not worth writing.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+            reply->setReadBufferSize(0);
+            co_await reply.get();
+            break;
+        }
+        const QByteArray piece = reply->read(kDownloadPiece);
+        QFuture<QString> writing = QtConcurrent::run([file, piece] {
+            return file->write(piece) == piece.size() ? QString() : file->errorString();
+        });
+        writeError = co_await writing;
+    }
+    if (!writeError.isEmpty()) {
+        reply->abort();
+        throw LocalFileError(writeError.toStdString());
+    }
+    Reply answer{statusOf(*reply), {}};
+    if (answer.status != 200) {
+        answer.body = reply->readAll();
+        requireStatus(answer, Accepts::only200);
+    }
+    QFuture<QString> committing =
+        QtConcurrent::run([file] { return file->commit() ? QString() : file->errorString(); });
+    const QString commitError = co_await committing;
+    if (!commitError.isEmpty()) {
+        throw LocalFileError(commitError.toStdString());
+    }
 }
 
 void ApiClient::setServiceReachable(bool reachable) {
@@ -260,12 +293,24 @@ void ApiClient::setServiceReachable(bool reachable) {
 
 void ApiClient::requireStatus(const Reply& reply, Accepts accepted) {
     const bool ok = reply.status == 200 || (accepted == Accepts::created && reply.status == 201);
-    if (!ok) {
-        throw ApiClientError(reply.status, "the answer's status is not accepted");
+    if (ok) {
+        return;
     }
+    if (reply.status == 413) {
+        try {
+            const auto answer = decodeJson<Refusal>(reply.body);
+            if (answer.error && answer.error->limitBytes) {
+                m_uploadLimit = answer.error->limitBytes;
+            }
+        } catch (const DecodingError&) {
+            // A refusal without a readable limit is a refusal all the same.
+        }
+        throw ApiClientError(413, "the request is larger than the service takes", m_uploadLimit);
+    }
+    throw ApiClientError(reply.status, "the answer's status is not accepted");
 }
 
-QCoro::Task<QByteArray> ApiClient::exchangeJson(QByteArray method, QString path, BodyPieces body,
+QCoro::Task<QByteArray> ApiClient::exchangeJson(QByteArray method, QString path, QByteArray body,
                                                 Accepts accepted) {
     // Kept out of the co_await expression: GCC 12 miscompiles braced lists there.
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -277,21 +322,6 @@ QCoro::Task<QByteArray> ApiClient::exchangeJson(QByteArray method, QString path,
 
 QCoro::Task<void> ApiClient::deleteResource(QString path) {
     co_await exchangeJson(QByteArrayLiteral("DELETE"), std::move(path), {}, Accepts::only200);
-}
-
-QCoro::Task<QByteArray> ApiClient::uploadMultipart(QString path, QByteArray fileData,
-                                                   QString filename, QString mimeType,
-                                                   FormFields extraFields, Transfer* transfer) {
-    const QByteArray boundary = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
-    BodyPieces body = multipartBody(boundary, fileData, filename, mimeType, extraFields);
-    fileData.clear();  // the body's file piece is the only reference we keep
-    QList<QPair<QByteArray, QByteArray>> headers;
-    headers.append(
-        {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
-    const Reply reply = co_await send(QByteArrayLiteral("POST"), std::move(path), std::move(body),
-                                      headers, transfer);
-    requireStatus(reply, Accepts::created);
-    co_return reply.body;
 }
 
 namespace {
@@ -325,14 +355,6 @@ QPair<QByteArray, QByteArray> ApiClient::multipartFrame(const QByteArray& bounda
     return {head, tail};
 }
 
-ApiClient::BodyPieces ApiClient::multipartBody(const QByteArray& boundary,
-                                               const QByteArray& fileData, const QString& filename,
-                                               const QString& mimeType,
-                                               const FormFields& extraFields) {
-    const auto [head, tail] = multipartFrame(boundary, filename, mimeType, extraFields);
-    return {head, fileData, tail};
-}
-
 QCoro::Task<QByteArray> ApiClient::uploadMultipartFile(QString path, QString localPath,
                                                        QString filename, QString mimeType,
                                                        FormFields extraFields, Transfer* transfer) {
@@ -357,6 +379,9 @@ QCoro::Task<QByteArray> ApiClient::uploadMultipartFile(QString path, QString loc
     const QByteArray boundary = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
     const QPair<QByteArray, QByteArray> frame =
         multipartFrame(boundary, filename, mimeType, extraFields);
+    if (m_uploadLimit && frame.first.size() + opened.size + frame.second.size() > *m_uploadLimit) {
+        throw ApiClientError(413, "the file is larger than the service takes", m_uploadLimit);
+    }
     auto* body = new FileBodyDevice(frame.first, std::move(opened.file), opened.size, frame.second);
     QPointer<FileBodyDevice> watched(body);
     QList<QPair<QByteArray, QByteArray>> headers;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 class ApiSession;
 class QIODevice;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // Follows one request while its body is sent: how far it got, and a way to stop it. A stopped
 // request ends with a TransportError; `wasCancelled` tells that apart from a time-out.
@@ -98,20 +100,11 @@ public:
     // DELETE; the answer's body is ignored.
     QCoro::Task<void> deleteResource(QString path);
 
-    // Multipart POST: the file part first, then each extra field in the given order.
-    // `transfer`, when given, follows the sending and can stop it.
-    template <typename T>
-    QCoro::Task<ApiResponse<T>> upload(QString path, QByteArray fileData, QString filename,
-                                       QString mimeType, FormFields extraFields = {},
-                                       Transfer* transfer = nullptr) {
-        const QByteArray answer = co_await uploadMultipart(
-            std::move(path), std::move(fileData), filename, mimeType, extraFields, transfer);
-        co_return decodeJson<ApiResponse<T>>(answer);
-    }
-
-    // Multipart POST of a local file, read from disk as it is sent, so that a file of any size
-    // is never whole in memory; the bytes on the wire are those of `upload`. A file that cannot
-    // be read, or changes size while it is sent, throws LocalFileError.
+    // Multipart POST of a local file: the file part first, then each extra field in the given
+    // order. The file is read from disk as it is sent, so a file of any size is never whole in
+    // memory. A file that cannot be read, or changes size while it is sent, throws
+    // LocalFileError; one larger than the limit the service announced throws ApiClientError
+    // 413 without being sent. `transfer`, when given, follows the sending and can stop it.
     template <typename T>
     QCoro::Task<ApiResponse<T>> uploadFile(QString path, QString localPath, QString filename,
                                            QString mimeType, FormFields extraFields = {},
@@ -121,14 +114,20 @@ public:
         co_return decodeJson<ApiResponse<T>>(answer);
     }
 
-    // The body of a request as pieces sent one after another, so a large file is never copied
-    // into a joined buffer.
-    using BodyPieces = QList<QByteArray>;
+    // GET of a file into `destination`: the body is written as it arrives, off the UI thread,
+    // and replaces the destination only once the whole of it arrived with status 200, so a
+    // failed or cut download leaves what was there. Throws TransportError, ApiClientError (any
+    // other status, or nothing sent) and LocalFileError (the destination cannot be written).
+    // `transfer`, when given, follows the receiving and can stop it.
+    QCoro::Task<void> download(QString path, QString destination, Transfer* transfer = nullptr);
+
+    // The largest request body the service takes, once one of its 413 answers said.
+    std::optional<qint64> uploadLimit() const { return m_uploadLimit; }
 
     // For the few requests that set their own headers (session check, raw downloads): the
     // same base URL and token rules, exactly the given headers plus "Authorization" while a
     // token is stored. Throws TransportError or ApiClientError (refused before sending).
-    QCoro::Task<Reply> send(QByteArray method, QString path, BodyPieces body = {},
+    QCoro::Task<Reply> send(QByteArray method, QString path, QByteArray body = {},
                             QList<QPair<QByteArray, QByteArray>> headers = {},
                             Transfer* transfer = nullptr);
 
@@ -137,11 +136,6 @@ public:
                                                         const QString& filename,
                                                         const QString& mimeType,
                                                         const FormFields& extraFields);
-    // The multipart body, byte for byte: the file's bytes are one piece, shared, not copied.
-    static BodyPieces multipartBody(const QByteArray& boundary, const QByteArray& fileData,
-                                    const QString& filename, const QString& mimeType,
-                                    const FormFields& extraFields);
-
     // The absolute URL of a path under the current base URL; invalid when it cannot be built.
     static QUrl urlFor(const QString& path);
 
@@ -165,26 +159,28 @@ private:
 
     ApiClient();
 
-    // The JSON text of a request body, as the one piece of that body.
-    static BodyPieces serialize(const QJsonObject& body);
+    static QByteArray serialize(const QJsonObject& body);
 
-    QCoro::Task<QByteArray> exchangeJson(QByteArray method, QString path, BodyPieces body,
+    QCoro::Task<QByteArray> exchangeJson(QByteArray method, QString path, QByteArray body,
                                          Accepts accepted);
-    QCoro::Task<QByteArray> uploadMultipart(QString path, QByteArray fileData, QString filename,
-                                            QString mimeType, FormFields extraFields,
-                                            Transfer* transfer);
     QCoro::Task<QByteArray> uploadMultipartFile(QString path, QString localPath, QString filename,
                                                 QString mimeType, FormFields extraFields,
                                                 Transfer* transfer);
     // The request as it is sent; `body` (when given) becomes the reply's child.
+    QNetworkReply* start(const QByteArray& method, const QString& path, const QByteArray& bytes,
+                         QIODevice* body, const QList<QPair<QByteArray, QByteArray>>& headers);
+    // The answer's status; throws TransportError when there was none.
+    int statusOf(QNetworkReply& reply);
     QCoro::Task<Reply> exchange(QByteArray method, QString path, QByteArray bytes, QIODevice* body,
                                 QList<QPair<QByteArray, QByteArray>> headers, Transfer* transfer);
-    static void requireStatus(const Reply& reply, Accepts accepted);
+    // Throws ApiClientError unless the status is one `accepted`; a 413 teaches the limit.
+    void requireStatus(const Reply& reply, Accepts accepted);
 
     QNetworkAccessManager* m_network;
     const ApiSession* m_session = nullptr;
     std::chrono::milliseconds m_transferTimeout = kDefaultTransferTimeout;
     bool m_serviceReachable = true;
+    std::optional<qint64> m_uploadLimit;
 
     void setServiceReachable(bool reachable);
 };

@@ -3,18 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Whole-file reads and atomic writes of local files, the way uploads and downloads use them:
-// the bytes are held in memory once.
+// Atomic writes, copies and moves of local files: a destination is never left half written.
 class LocalFile {
 public:
-    struct Read {
-        bool ok = false;
-        QByteArray bytes;  // the whole file when `ok`
-        QString error;     // the system's description otherwise
-    };
-
-    static Read readWhole(const QString& path);
-
     // Replaces the destination only once every byte is on disk, so a failed write leaves an
     // existing file as it was.
     static bool writeAtomically(const QString& path, const QByteArray& bytes);

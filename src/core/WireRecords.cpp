@@ -1,7 +1,8 @@
 #include "core/WireRecords.h"
 
 ApiError ApiError::fromJson(const JsonFields& json) {
-    return {json.required<QString>("code"), json.required<QString>("message")};
+    return {json.required<QString>("code"), json.required<QString>("message"),
+            json.optional<qint64>("limitBytes")};
 }
 
 PaginationMeta PaginationMeta::fromJson(const JsonFields& json) {

@@ -14,6 +14,8 @@
 struct ApiError {
     QString code;
     QString message;
+    // With a 413: the largest request body the service takes.
+    std::optional<qint64> limitBytes;
 
     static ApiError fromJson(const JsonFields& json);
 };

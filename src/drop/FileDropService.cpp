@@ -22,6 +22,9 @@ QString uploadFailed(const QString& reason) {
 // What the user reads after "Upload failed: ".
 QString describe(const ApiFailure& error) {
     if (const auto* refused = dynamic_cast<const ApiClientError*>(&error)) {
+        if (refused->status() == 413) {
+            return refused->tooLargeText();
+        }
         return refused->wasSent()
                    ? QStringLiteral("the server answered with status %1").arg(refused->status())
                    : QStringLiteral("the request could not be sent");

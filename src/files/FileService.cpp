@@ -6,7 +6,6 @@
 
 #include "core/ApiClient.h"
 #include "core/AppState.h"
-#include "core/LocalFile.h"
 #include "core/MimeTypes.h"
 #include "core/PercentEncoding.h"
 #include "platform/FileDialogs.h"
@@ -158,15 +157,10 @@ QCoro::Task<void> FileService::downloadFile(FileListEntry entry) {
         co_return;
     }
     setStatus(QStringLiteral("Downloading ") + name + QStringLiteral("..."));
-    // Its own request: the raw bytes, no JSON content type, only exactly 200 is a file.
-    const std::optional<ApiClient::Reply> reply = co_await ServiceRequest::attempt(
-        ApiClient::shared().send(QByteArrayLiteral("GET"), path), failed);
-    if (!reply) {
-        co_return;
+    // Only exactly 200 is a file; the destination is replaced once the whole of it arrived.
+    const bool saved =
+        co_await ServiceRequest::attempt(ApiClient::shared().download(path, *destination), failed);
+    if (saved) {
+        setStatus(QStringLiteral("Saved ") + name);
     }
-    if (reply->status != 200 || !LocalFile::writeAtomically(*destination, reply->body)) {
-        setStatus(failed);
-        co_return;
-    }
-    setStatus(QStringLiteral("Saved ") + name);
 }

@@ -1,6 +1,6 @@
 #include "shell/CaptureNotices.h"
 
-#include <QImageReader>
+#include <QFile>
 
 #include "capture/CaptureKinds.h"
 #include "capture/CaptureService.h"
@@ -8,22 +8,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-
-namespace {
-
-// Decoded straight at the notification's size.
-QImage picture(const QString& path) {
-    QImageReader reader(path);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > CaptureNotices::kPictureSize ||
-                           full.height() > CaptureNotices::kPictureSize)) {
-        reader.setScaledSize(full.scaled(CaptureNotices::kPictureSize, CaptureNotices::kPictureSize,
-                                         Qt::KeepAspectRatio));
-    }
-    return reader.read();
-}
-
-}  // namespace
+#include "ui/ImageLoading.h"
 
 CaptureNotices::CaptureNotices(CaptureService& captures, std::function<void()> showCaptures,
                                QObject* parent)
@@ -32,7 +17,13 @@ CaptureNotices::CaptureNotices(CaptureService& captures, std::function<void()> s
     connect(&uploader, &CaptureUploader::captureSent, this,
             [this](const CaptureOutbox::Item& item, const CaptureItem&,
                    const std::optional<QString>& link) {
-                onCaptureSent(item.captureType, item.path, item.uploadName, link);
+                // Opened now: the outbox lets the file go once this signal is handled.
+                auto file = std::make_shared<QFile>(item.path);
+                if (!file->open(QIODevice::ReadOnly)) {
+                    file.reset();
+                }
+                QCoro::connect(announceSent(item.captureType, file, item.uploadName, link), this,
+                               [] {});
             });
     connect(&uploader, &CaptureUploader::sendingFailed, this, [this] {
         QCoro::connect(notify({QStringLiteral("Upload failed — the capture is kept and will "
@@ -63,10 +54,12 @@ CaptureNotices::CaptureNotices(CaptureService& captures, std::function<void()> s
     // progress notice with it.
     connect(&captures, &CaptureService::waitingCapturesChanged, this, [this] {
         const std::optional<CaptureUploader::Progress> progress = m_captures.uploadProgress();
-        if (m_progressNotice != 0 && (!progress || progress->id != m_progressOf) &&
-            Platform::has<Notifications>()) {
+        if (m_progressOf.isEmpty() || (progress && progress->id == m_progressOf)) {
+            return;
+        }
+        m_progressOf.clear();
+        if (m_progressNotice != 0 && Platform::has<Notifications>()) {
             Platform::get<Notifications>().close(std::exchange(m_progressNotice, 0));
-            m_progressOf.clear();
         }
     });
     if (Platform::has<Notifications>()) {
@@ -75,8 +68,8 @@ CaptureNotices::CaptureNotices(CaptureService& captures, std::function<void()> s
     }
 }
 
-void CaptureNotices::onCaptureSent(const QString& captureType, const QString& path,
-                                   const QString& fileName, const std::optional<QString>& link) {
+QCoro::Task<void> CaptureNotices::announceSent(QString captureType, std::shared_ptr<QIODevice> file,
+                                               QString fileName, std::optional<QString> link) {
     if (link && Preferences::shared().copyShareLink()) {
         Platform::get<Pasteboard>().writeText(*link);
     }
@@ -84,15 +77,18 @@ void CaptureNotices::onCaptureSent(const QString& captureType, const QString& pa
     notice.title = captureType == CaptureKinds::kRecording ? QStringLiteral("Recording uploaded")
                                                            : QStringLiteral("Screenshot uploaded");
     notice.body = link.value_or(fileName);
-    if (Preferences::shared().showNotifications() && captureType == CaptureKinds::kScreenshot) {
-        notice.image = picture(path);
+    if (Preferences::shared().showNotifications() && captureType == CaptureKinds::kScreenshot &&
+        file) {
+        const QSize box(kPictureSize, kPictureSize);
+        notice.image = co_await ImageLoading::load(file, box);
     }
-    notice.actions.append({Notifications::kDefaultAction, QString()});
+    // Pairs built by name: GCC 12 mishandles braced lists in coroutines.
+    notice.actions.append(QPair<QString, QString>(Notifications::kDefaultAction, QString()));
     if (link) {
-        notice.actions.append({kCopyLink, QStringLiteral("Copy link")});
-        notice.actions.append({kOpen, QStringLiteral("Open")});
+        notice.actions.append(QPair<QString, QString>(kCopyLink, QStringLiteral("Copy link")));
+        notice.actions.append(QPair<QString, QString>(kOpen, QStringLiteral("Open")));
     }
-    QCoro::connect(notify(std::move(notice), link), this, [] {});
+    co_await notify(std::move(notice), link);
 }
 
 void CaptureNotices::onProgress() {
@@ -131,12 +127,22 @@ QCoro::Task<void> CaptureNotices::notify(Notifications::Notice notice,
         notice.replaces = std::exchange(m_progressNotice, 0);
         m_progressOf.clear();
     }
+    const QString progressOf = m_progressOf;
     const std::optional<quint32> id = co_await Platform::get<Notifications>().show(notice);
     if (id && link) {
         m_links.insert(*id, *link);
     }
-    if (id && isProgress && !m_progressOf.isEmpty()) {
-        m_progressNotice = *id;
+    if (id && isProgress) {
+        // The upload may have ended while the notice was on its way.
+        if (!progressOf.isEmpty() && progressOf == m_progressOf) {
+            // Two notices shown before the first one's id came back: keep one.
+            if (m_progressNotice != 0 && m_progressNotice != *id) {
+                Platform::get<Notifications>().close(m_progressNotice);
+            }
+            m_progressNotice = *id;
+        } else {
+            Platform::get<Notifications>().close(*id);
+        }
     }
 }
 

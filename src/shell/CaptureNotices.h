@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include "platform/Notifications.h"
 
 class CaptureService;
+class QIODevice;
 struct CaptureItem;
 
 // What the user learns of captures while the window is hidden: a desktop notification when a
@@ -36,8 +38,9 @@ public:
                    QObject* parent = nullptr);
 
 private:
-    void onCaptureSent(const QString& captureType, const QString& path, const QString& fileName,
-                       const std::optional<QString>& link);
+    // `file`, when open, holds the notice's picture.
+    QCoro::Task<void> announceSent(QString captureType, std::shared_ptr<QIODevice> file,
+                                   QString fileName, std::optional<QString> link);
     void onActionInvoked(quint32 id, const QString& key);
     void onProgress();
     // Shows a notice in place of the progress notice, if one is up.

@@ -80,6 +80,12 @@ inline QByteArray pngBytes(int width = 4, int height = 3) {
     return bytes;
 }
 
+// The whole content of a file of the test's; empty when it cannot be read.
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();

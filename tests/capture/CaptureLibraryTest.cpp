@@ -24,11 +24,6 @@ protected:
         backend.server.route("GET", QStringLiteral("/captures/") + id + QStringLiteral("/download"),
                              ScriptedResponse{status, bytes, "application/octet-stream"});
     }
-
-    QByteArray readFile(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 };
 
 struct LoadCase {

@@ -7,7 +7,6 @@
 
 #include "CaptureFixture.h"
 #include "capture/CaptureOutbox.h"
-#include "core/LocalFile.h"
 
 namespace capture_testing {
 namespace {
@@ -45,11 +44,11 @@ TEST_F(CaptureOutboxTest, CapturesAreKeptInTheOrderTakenWithWhatTheirUploadNeeds
     EXPECT_EQ(kept[0].uploadName, QStringLiteral("screenshot_2026-03-07_14-05-09.png"));
     EXPECT_EQ(kept[0].mimeType, QStringLiteral("image/png"));
     EXPECT_TRUE(kept[0].wantsShareLink);
-    EXPECT_EQ(LocalFile::readWhole(kept[0].path).bytes, pngBytes());
+    EXPECT_EQ(readFile(kept[0].path), pngBytes());
     EXPECT_EQ(kept[1].uploadName, QStringLiteral("recording_2026-03-07_14-06-09.mp4"));
     EXPECT_EQ(kept[1].mimeType, QStringLiteral("video/mp4"));
     EXPECT_FALSE(kept[1].wantsShareLink);
-    EXPECT_EQ(LocalFile::readWhole(kept[1].path).bytes, "movie bytes");
+    EXPECT_EQ(readFile(kept[1].path), "movie bytes");
 
     CaptureOutbox::Item progressed = kept[1];
     progressed.uploadedId = QStringLiteral("c9");
@@ -115,7 +114,7 @@ TEST_F(CaptureOutboxTest, WhatACrashLeftHalfWrittenIsCompletedOrDroppedAndNothin
     const QList<CaptureOutbox::Item> adopted = outbox.items();
     ASSERT_EQ(adopted.size(), 2);
     const auto found = std::find_if(adopted.begin(), adopted.end(), [](const auto& item) {
-        return LocalFile::readWhole(item.path).bytes == "fragments";
+        return readFile(item.path) == "fragments";
     });
     ASSERT_NE(found, adopted.end());
     EXPECT_EQ(found->captureType, CaptureKinds::kRecording);

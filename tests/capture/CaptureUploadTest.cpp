@@ -8,7 +8,6 @@
 
 #include "CaptureFixture.h"
 #include "core/ApiClient.h"
-#include "core/LocalFile.h"
 #include "core/Preferences.h"
 
 namespace capture_testing {
@@ -206,7 +205,7 @@ TEST_P(UploadOutcomeTest, AFailedCaptureIsKeptAndRetriedUnlessTheServiceRefusedI
     }
     EXPECT_EQ(kept[0].failure, c.reason);
     EXPECT_EQ(AppState::shared().recentCaptures().size(), 1);
-    EXPECT_EQ(LocalFile::readWhole(kept[0].path).bytes, screenshot);
+    EXPECT_EQ(readFile(kept[0].path), screenshot);
     EXPECT_EQ(service.stageOf(kept[0]), CaptureUploader::Stage::failed);
 
     // Automatic tries go on only where trying again can help; the message is not repeated.

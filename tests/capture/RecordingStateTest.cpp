@@ -3,7 +3,6 @@
 #include <QSignalSpy>
 
 #include "CaptureFixture.h"
-#include "core/LocalFile.h"
 
 namespace capture_testing {
 namespace {
@@ -36,7 +35,7 @@ protected:
     QByteArray waitingMovie() {
         const QList<CaptureOutbox::Item> waiting = service.uploader().outbox().items();
         EXPECT_EQ(waiting.size(), 1);
-        return waiting.isEmpty() ? QByteArray() : LocalFile::readWhole(waiting[0].path).bytes;
+        return waiting.isEmpty() ? QByteArray() : readFile(waiting[0].path);
     }
 };
 

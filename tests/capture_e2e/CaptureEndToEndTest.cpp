@@ -310,14 +310,14 @@ TEST_F(CaptureEndToEndTest, ACaptureTooLargeForTheServiceIsKeptAndNotTriedAgain)
     stopService();
     startServiceAgain({"--max-upload-bytes", "1000"});
     await(service.captureFullScreen(), 60s);
-    EXPECT_EQ(status(), QStringLiteral("Upload failed: File too large"));
+    EXPECT_EQ(status(), QStringLiteral("Upload failed: File too large (limit 1 KB)"));
     const QList<CaptureOutbox::Item> kept = waiting();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(kept[0].stopped);
     EXPECT_EQ(QImage(kept[0].path).size(), screenSize());
     // No automatic tries: nothing changes while the retry delay passes several times.
     await(QCoro::sleepFor(1s));
-    EXPECT_EQ(waiting().value(0).failure, QStringLiteral("File too large"));
+    EXPECT_EQ(waiting().value(0).failure, QStringLiteral("File too large (limit 1 KB)"));
     EXPECT_EQ(service.stageOf(waiting().value(0)), CaptureUploader::Stage::failed);
     EXPECT_TRUE(capturesOnTheService().isEmpty());
 }

@@ -225,8 +225,12 @@ TEST_F(CapturePageTest, CapturesWaitingToUploadComeFirstAndCanBeSentSavedOrDelet
     };
     EXPECT_EQ(stage(cards[0]),
               QStringLiteral("Upload failed: Quillnest refused the capture (HTTP 400)"));
-    EXPECT_FALSE(
-        cards[0]->findChild<QLabel*>(QStringLiteral("waitingThumbnail"))->pixmap().isNull());
+    // The capture's own picture replaces the type's symbol once decoded.
+    auto* picture = cards[0]->findChild<QLabel*>(QStringLiteral("waitingThumbnail"));
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shown = picture->pixmap().toImage();
+        return shown.pixelColor(shown.rect().center()) == QColor(Qt::darkCyan);
+    }));
 
     // Save As… copies the file where the user chooses.
     const QString saved = dialogs->folder.filePath(QStringLiteral("kept.png"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -37,6 +38,24 @@ protected:
         await(KeychainHelper::shared().set(token, QStringLiteral("session_token")));
     }
 
+    // A file of the test's own holding `bytes`.
+    QString fileWith(const QByteArray& bytes, const QString& name = QStringLiteral("f.bin")) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // The multipart body of a file holding `data`, as uploadFile frames it.
+    static QByteArray multipartBody(const QByteArray& boundary, const QByteArray& data,
+                                    const QString& filename, const QString& mimeType,
+                                    const ApiClient::FormFields& fields) {
+        const auto frame = ApiClient::multipartFrame(boundary, filename, mimeType, fields);
+        return frame.first + data + frame.second;
+    }
+
+    QTemporaryDir folder;
     LoopbackHttpServer server;
     std::shared_ptr<FakeCredentialStore> store;
     ApiClient& api = ApiClient::shared();
@@ -109,8 +128,9 @@ TEST_P(ApiClientStatus, AcceptsOnlyTheOperationsStatuses) {
         } else if (op == QLatin1String("delete")) {
             await(api.deleteResource(QStringLiteral("/x")));
         } else {
-            await(api.upload<CaptureItem>(QStringLiteral("/x"), "png", QStringLiteral("a.png"),
-                                          QStringLiteral("image/png")));
+            await(api.uploadFile<CaptureItem>(QStringLiteral("/x"), fileWith("png"),
+                                              QStringLiteral("a.png"),
+                                              QStringLiteral("image/png")));
         }
     };
     if (c.accepted) {
@@ -149,10 +169,10 @@ TEST_F(ApiClientTest, UploadSendsTheMultipartBodyByteForByte) {
                          R"("createdAt":"t"}})"});
     const QByteArray file("\x89PNG\r\n\0x", 8);
     const auto answer = await(
-        api.upload<CaptureItem>(QStringLiteral("/captures/upload"), file,
-                                QStringLiteral("my \"shot\".png"), QStringLiteral("image/png"),
-                                {{QStringLiteral("captureType"), QStringLiteral("screenshot")},
-                                 {QStringLiteral("note"), QStringLiteral("ü")}}));
+        api.uploadFile<CaptureItem>(QStringLiteral("/captures/upload"), fileWith(file),
+                                    QStringLiteral("my \"shot\".png"), QStringLiteral("image/png"),
+                                    {{QStringLiteral("captureType"), QStringLiteral("screenshot")},
+                                     {QStringLiteral("note"), QStringLiteral("ü")}}));
     ASSERT_TRUE(answer.data.has_value());
     EXPECT_EQ(answer.data->id, QStringLiteral("c1"));
 
@@ -178,18 +198,13 @@ TEST_F(ApiClientTest, UploadSendsTheMultipartBodyByteForByte) {
 
 TEST_F(ApiClientTest, AFileIsSentFromDiskWithTheBytesOfAnUploadFromMemory) {
     server.respond({201, R"({"success":true})"});
-    QTemporaryDir folder;
     // One read, and many reads of the network's chunk size.
     QByteArray large(5 * 1024 * 1024 + 7, Qt::Uninitialized);
     for (qsizetype i = 0; i < large.size(); ++i) {
         large[i] = static_cast<char>((i * 131) % 251);
     }
     for (const QByteArray& bytes : {QByteArray("\x89PNG\r\n\0x", 8), large}) {
-        const QString path = folder.filePath(QStringLiteral("f.bin"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        const QString path = fileWith(bytes);
         server.clearRequests();
         const ApiClient::FormFields fields{{QStringLiteral("folderId"), QStringLiteral("x")}};
         await(api.uploadFile<UpdatedResponse>(QStringLiteral("/files/upload"), path,
@@ -198,16 +213,13 @@ TEST_F(ApiClientTest, AFileIsSentFromDiskWithTheBytesOfAnUploadFromMemory) {
         ASSERT_EQ(server.requests().size(), 1);
         const auto& request = server.requests().at(0);
         const QByteArray boundary = request.header("Content-Type").split('=').last();
-        EXPECT_EQ(request.body,
-                  ApiClient::multipartBody(boundary, bytes, QStringLiteral("f.bin"),
-                                           QStringLiteral("application/octet-stream"), fields)
-                      .join());
+        EXPECT_EQ(request.body, multipartBody(boundary, bytes, QStringLiteral("f.bin"),
+                                              QStringLiteral("application/octet-stream"), fields));
     }
 }
 
 TEST_F(ApiClientTest, AFileThatIsMissingOrChangesWhileSentFailsWithTheReason) {
     server.respond({201, R"({"success":true})"});
-    QTemporaryDir folder;
     EXPECT_THROW(await(api.uploadFile<UpdatedResponse>(
                      QStringLiteral("/x"), folder.filePath(QStringLiteral("gone")),
                      QStringLiteral("gone"), QStringLiteral("text/plain"))),
@@ -237,19 +249,115 @@ TEST_F(ApiClientTest, AFileThatIsMissingOrChangesWhileSentFailsWithTheReason) {
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+TEST_F(ApiClientTest, A413SaysTheLimitAndLargerFilesAreThenRefusedUnsent) {
+    const QString large = fileWith(QByteArray(2 * 1024 * 1024, 'x'), QStringLiteral("large.bin"));
+    const auto upload = [&](const QString& path) {
+        await(api.uploadFile<UpdatedResponse>(QStringLiteral("/files/upload"), path,
+                                              QStringLiteral("f.bin"),
+                                              QStringLiteral("application/octet-stream")));
+    };
+    const auto refusalOf = [&](const QString& path) -> std::optional<ApiClientError> {
+        try {
+            upload(path);
+        } catch (const ApiClientError& error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    // A refusal without a limit says so without one.
+    server.respond({413, R"({"success":false})"});
+    std::optional<ApiClientError> refused = refusalOf(large);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->status(), 413);
+    EXPECT_EQ(refused->tooLargeText(), QStringLiteral("File too large"));
+    EXPECT_EQ(api.uploadLimit(), std::nullopt);
+
+    server.respond({413, R"({"success":false,"error":{"code":"payload_too_large",)"
+                         R"("message":"too large","limitBytes":1572864}})"});
+    refused = refusalOf(large);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->tooLargeText(), QStringLiteral("File too large (limit 1.5 MB)"));
+    EXPECT_EQ(api.uploadLimit(), 1572864);
+
+    // Known now: a larger file is refused before a byte goes out, a smaller one is sent.
+    server.clearRequests();
+    server.respond({201, R"({"success":true})"});
+    refused = refusalOf(large);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->tooLargeText(), QStringLiteral("File too large (limit 1.5 MB)"));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_NO_THROW(upload(fileWith("small", QStringLiteral("small.bin"))));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+struct DownloadCase {
+    const char* name;
+    ScriptedResponse answer;
+    bool replaced;
+};
+void PrintTo(const DownloadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ApiClientDownload : public ApiClientTest, public testing::WithParamInterface<DownloadCase> {
+public:
+    // A body of several pieces, none like the next.
+    static QByteArray body() {
+        QByteArray bytes(3 * 1024 * 1024 + 11, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>((i * 7 + i / 4096) % 253);
+        }
+        return bytes;
+    }
+};
+
+TEST_P(ApiClientDownload, ReplacesTheDestinationOnlyWithAWholeAcceptedBody) {
+    const DownloadCase& c = GetParam();
+    const QString destination = fileWith("what was there", QStringLiteral("kept.png"));
+    server.respond(c.answer);
+    bool failed = false;
+    try {
+        await(api.download(QStringLiteral("/files/f1/download"), destination));
+    } catch (const ApiFailure&) {
+        failed = true;
+    }
+    QFile kept(destination);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(failed, !c.replaced);
+    EXPECT_TRUE(kept.readAll() == (c.replaced ? c.answer.body : "what was there"));
+    // Nothing half written is left beside it.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("kept.png")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ApiClientDownload,
+    testing::Values(DownloadCase{"whole", {200, ApiClientDownload::body(), "image/png"}, true},
+                    DownloadCase{"empty", {200, {}, "image/png"}, true},
+                    DownloadCase{"cutShort",
+                                 {200, ApiClientDownload::body(), "image/png", {}, false, 1500000},
+                                 false},
+                    DownloadCase{"notFound", {404, R"({"success":false})"}, false},
+                    DownloadCase{"created", {201, ApiClientDownload::body(), "image/png"}, false}),
+    [](const testing::TestParamInfo<DownloadCase>& row) { return std::string(row.param.name); });
+
+TEST_F(ApiClientTest, ADownloadToAPlaceThatCannotBeWrittenAsksNothing) {
+    EXPECT_THROW(await(api.download(QStringLiteral("/files/f1/download"),
+                                    folder.filePath(QStringLiteral("missing/f.png")))),
+                 LocalFileError);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(ApiClientTest, AFileNameCannotEndItsValueOrAddHeaderLines) {
-    const QByteArray body =
-        ApiClient::multipartBody("B", "data", QStringLiteral("a\"b\r\nX-Evil: 1\n%.png"),
-                                 QStringLiteral("image/png"), {})
-            .join();
+    const QByteArray body = multipartBody("B", "data", QStringLiteral("a\"b\r\nX-Evil: 1\n%.png"),
+                                          QStringLiteral("image/png"), {});
     EXPECT_TRUE(body.contains("filename=\"a%22b%0D%0AX-Evil: 1%0A%.png\"\r\n")) << body.data();
     EXPECT_EQ(body.count("\r\n"), 6);
 }
 
 TEST_F(ApiClientTest, UploadWithoutFieldsHasTheFilePartAndTheClosingDelimiterOnly) {
-    const QByteArray body = ApiClient::multipartBody("B", "data", QStringLiteral("f.mp4"),
-                                                     QStringLiteral("video/mp4"), {})
-                                .join();
+    const QByteArray body =
+        multipartBody("B", "data", QStringLiteral("f.mp4"), QStringLiteral("video/mp4"), {});
     EXPECT_EQ(body, QByteArray("--B\r\nContent-Disposition: form-data; name=\"file\"; "
                                "filename=\"f.mp4\"\r\nContent-Type: video/mp4\r\n\r\ndata\r\n"
                                "--B--\r\n"));

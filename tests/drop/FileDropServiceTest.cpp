@@ -100,8 +100,10 @@ TEST_F(FileDropServiceTest, Failures) {
     const Row rows[] = {
         {"accepted without data", FakeServiceBackend::ok(QJsonValue::Undefined, 201),
          QStringLiteral("Upload failed")},
-        {"refused", FakeServiceBackend::failure(413),
-         QStringLiteral("Upload failed: the server answered with status 413")},
+        {"refused", FakeServiceBackend::failure(403),
+         QStringLiteral("Upload failed: the server answered with status 403")},
+        {"too large", FakeServiceBackend::failure(413),
+         QStringLiteral("Upload failed: File too large")},
         {"204 is no upload",
          {204, {}},
          QStringLiteral("Upload failed: the server answered with status 204")},

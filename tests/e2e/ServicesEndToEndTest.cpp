@@ -29,6 +29,7 @@
 #include "support/FakeCredentialStore.h"
 #include "support/FakeFileDialogs.h"
 #include "support/FakeHostInfo.h"
+#include "support/QtPrinters.h"
 #include "templates/TemplateService.h"
 
 namespace {
@@ -138,6 +139,20 @@ TEST_F(ServicesEndToEndTest, DropUpload) {
     EXPECT_FALSE(FileDropService::shared().isUploading());
 }
 
+TEST_F(ServicesEndToEndTest, ADropLargerThanTheServiceTakesSaysItsLimit) {
+    ApiClient::shared().network().clearConnectionCache();
+    server.reset();
+    server = startSignedInDevServer(data.path() / "small", {"--max-upload-bytes", "65536"});
+    // Far more than the connection takes in before the refusal comes.
+    const QUrl video = QUrl::fromLocalFile(
+        dialogs->createFile(QStringLiteral("video.mp4"), QByteArray(8 * 1024 * 1024, 'v')));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        await(FileDropService::shared().uploadFileFromURL(video));
+        EXPECT_EQ(status(), QStringLiteral("Upload failed: File too large (limit 64 KB)"));
+    }
+    EXPECT_EQ(ApiClient::shared().uploadLimit(), 65536);
+}
+
 TEST_F(ServicesEndToEndTest, NoteLifecycle) {
     NoteService& notes = NoteService::shared();
     const std::optional<NoteItem> created = await(notes.createNote());
@@ -193,12 +208,17 @@ TEST_F(ServicesEndToEndTest, TemplateLifecycle) {
 }
 
 TEST_F(ServicesEndToEndTest, ShareDisableEnableDelete) {
-    auto share = []() -> QCoro::Task<ShareResponse> {
+    const QString png = QString::fromStdString((data.path() / "shot.png").string());
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
+    file.close();
+    auto share = [png]() -> QCoro::Task<ShareResponse> {
         const ApiClient::FormFields fields{
             {QStringLiteral("captureType"), QStringLiteral("screenshot")}};
-        const auto capture = co_await ApiClient::shared().upload<CaptureItem>(
-            QStringLiteral("/captures/upload"), QByteArray("\x89PNG\r\n\x1a\n", 8),
-            QStringLiteral("shot.png"), QStringLiteral("image/png"), fields);
+        const auto capture = co_await ApiClient::shared().uploadFile<CaptureItem>(
+            QStringLiteral("/captures/upload"), png, QStringLiteral("shot.png"),
+            QStringLiteral("image/png"), fields);
         const QJsonObject body{{QStringLiteral("captureId"), capture.data.value().id}};
         co_return (
             co_await ApiClient::shared().post<ShareResponse>(QStringLiteral("/shares"), body))

@@ -106,6 +106,7 @@ TEST_F(AuthAndErrors, OversizedUploadIsRefusedWith413) {
     const auto reply = api().upload("/captures/upload", "big.png", "image/png",
                                     std::string(8192, 'x'), {{"captureType", "screenshot"}});
     expectError(reply, 413, "payload_too_large");
+    EXPECT_EQ(reply.body["error"].value("limitBytes", 0), 4096) << reply.raw;
     EXPECT_EQ(blobCount(), 0u);
     EXPECT_EQ(api()
                   .upload("/captures/upload", "small.png", "image/png", std::string(100, 'x'),

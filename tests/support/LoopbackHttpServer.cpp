@@ -146,6 +146,12 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const RecordedRequest& reque
         }
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (response.cutAfter >= 0) {
+            guarded->write(head + response.body.left(response.cutAfter));
+            guarded->flush();
+            guarded->abort();
+            return;
+        }
         guarded->write(head + response.body);
         guarded->disconnectFromHost();
     };

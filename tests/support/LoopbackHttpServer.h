@@ -33,6 +33,9 @@ struct ScriptedResponse {
     QByteArray contentType = "application/json";
     std::chrono::milliseconds delay{0};
     bool dropConnection = false;  // close the socket without any answer
+    // Close the socket after this many bytes of the body, though the head announced it whole;
+    // -1: the whole body.
+    qint64 cutAfter = -1;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with an OS-picked port, living on the test's thread.

@@ -1,0 +1,80 @@
+// Usage: bench_transfer upload FILE
+//        bench_transfer download ID DESTINATION
+// Moves a file between this machine and the files area of the configured service the way the
+// client does: ApiClient's multipart upload, read from disk as it is sent, or its download,
+// written as it arrives. Prints "ms T" (from the start of the transfer to its end; the
+// process's own start is not the client's transfer path) and, after an upload, "id ID". Exits 0
+// when the transfer worked.
+#include <cstdio>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <QCoroTask>
+
+#include "Clock.h"
+#include "account/AccountApiSession.h"
+#include "core/ApiClient.h"
+#include "core/MimeTypes.h"
+#include "core/PercentEncoding.h"
+#include "platform/CredentialStore.h"
+#include "platform/Platform.h"
+#include "platform/linux/SecretServiceCredentialStore.h"
+
+namespace {
+
+QCoro::Task<int> upload(QString path) {
+    const double start = monotonicMs();
+    const QString name = QFileInfo(path).fileName();
+    QString id;
+    try {
+        const auto response = co_await ApiClient::shared().uploadFile<FileUploadResponse>(
+            QStringLiteral("/files/upload"), path, name, MimeTypes::forFileName(name));
+        if (!response.data) {
+            std::fputs("bench_transfer: the answer has no data\n", stderr);
+            co_return 1;
+        }
+        id = response.data->id;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_transfer: %s\n", error.what());
+        co_return 1;
+    }
+    std::printf("ms %.1f\nid %s\n", monotonicMs() - start, qPrintable(id));
+    co_return 0;
+}
+
+QCoro::Task<int> download(QString id, QString destination) {
+    const double start = monotonicMs();
+    try {
+        co_await ApiClient::shared().download(
+            QStringLiteral("/files/") + encodePathSegment(id) + QStringLiteral("/download"),
+            destination);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_transfer: %s\n", error.what());
+        co_return 1;
+    }
+    std::printf("ms %.1f\n", monotonicMs() - start);
+    co_return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    AccountApiSession::install();
+    const QStringList arguments = application.arguments().mid(1);
+    const bool isUpload = arguments.size() == 2 && arguments[0] == QLatin1String("upload");
+    const bool isDownload = arguments.size() == 3 && arguments[0] == QLatin1String("download");
+    if (!isUpload && !isDownload) {
+        std::fputs("usage: bench_transfer upload FILE | download ID DESTINATION\n", stderr);
+        return 2;
+    }
+    // The token comes from the keyring like the client's; nothing else of the desktop is used.
+    Platform::install<CredentialStore>(std::make_shared<SecretServiceCredentialStore>());
+    QCoro::Task<int> transfer =
+        isUpload ? upload(arguments[1]) : download(arguments[1], arguments[2]);
+    QCoro::connect(std::move(transfer), &application,
+                   [](int status) { QCoreApplication::exit(status); });
+    return QCoreApplication::exec();
+}
