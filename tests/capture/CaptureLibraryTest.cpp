@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "CaptureFixture.h"
 #include "capture/CaptureCache.h"
@@ -160,6 +161,46 @@ TEST_F(CaptureLibraryTest, DownloadHappensOnceWithTheTokenAndIsWrittenWhole) {
     EXPECT_FALSE(QFileInfo::exists(first.toLocalFile()));
     await(service.openPreview(item));
     EXPECT_EQ(backend.server.requests().size(), 2);
+}
+
+TEST_F(CaptureLibraryTest, TheCacheKeepsWithinItsLimitOldestFirstAndDeletedCapturesLeaveIt) {
+    QTemporaryDir folder;
+    CaptureCache cache(folder.path(), 10000);
+    const auto fetch = [&](const QString& id) {
+        serveDownload(id, QByteArray(4000, 'c'));
+        await(cache.ensureLocalFile(captureItem(id, QStringLiteral("s.png"))));
+        // Apart in time, so that "oldest" is well defined.
+        QTest::qWait(20);
+    };
+    const auto cached = [&] {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    fetch(QStringLiteral("c1"));
+    fetch(QStringLiteral("c2"));
+    EXPECT_EQ(cached(), (QStringList{QStringLiteral("c1_s.png"), QStringLiteral("c2_s.png")}));
+    fetch(QStringLiteral("c3"));
+    EXPECT_EQ(cached(), (QStringList{QStringLiteral("c2_s.png"), QStringLiteral("c3_s.png")}));
+    // Gone, it comes again when needed, and the next oldest makes room.
+    fetch(QStringLiteral("c1"));
+    EXPECT_EQ(cached(), (QStringList{QStringLiteral("c1_s.png"), QStringLiteral("c3_s.png")}));
+
+    // The program's own cache: a deleted capture's copy goes with it, one by one or all.
+    const QList<CaptureItem> items = {captureItem(QStringLiteral("d1"), QStringLiteral("a.png")),
+                                      captureItem(QStringLiteral("d2"), QStringLiteral("b.png")),
+                                      captureItem(QStringLiteral("d3"), QStringLiteral("c.png"))};
+    for (const CaptureItem& item : items) {
+        serveDownload(item.id, pngBytes());
+        await(service.ensureLocalFile(item));
+    }
+    AppState::shared().setRecentCaptures(items);
+    backend.server.respond(FakeServiceBackend::ok());
+    await(service.deleteCapture(QStringLiteral("d1")));
+    EXPECT_FALSE(QFileInfo::exists(service.localURL(items[0]).toLocalFile()));
+    EXPECT_TRUE(QFileInfo::exists(service.localURL(items[1]).toLocalFile()));
+    await(service.deleteAllCaptures());
+    EXPECT_TRUE(QDir(service.captureCacheDirectory()).entryList(QDir::Files).isEmpty());
 }
 
 class DownloadStatusTest : public CaptureLibraryTest, public testing::WithParamInterface<int> {};
