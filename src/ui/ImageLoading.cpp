@@ -9,12 +9,22 @@
 QImage ImageLoading::read(QIODevice* file, QSize box, Qt::AspectRatioMode mode) {
     QImageReader reader(file);
     const QSize full = reader.size();
-    if (full.isValid() && !box.isEmpty()) {
-        const QSize scaled = full.scaled(box, mode);
-        if (scaled.width() < full.width() && scaled.height() < full.height()) {
-            reader.setScaledSize(scaled);
-        }
+    if (!full.isValid() || box.isEmpty()) {
+        return reader.read();
     }
+    const QSize scaled = full.scaled(box, mode);
+    if (scaled.width() >= full.width() || scaled.height() >= full.height()) {
+        return reader.read();
+    }
+    // Qt scales two-colour pictures into black and white, whatever their colours: these are
+    // scaled from a palette of a byte a pixel instead.
+    const QImage::Format stored = reader.imageFormat();
+    if (stored == QImage::Format_Mono || stored == QImage::Format_MonoLSB) {
+        return reader.read()
+            .convertToFormat(QImage::Format_Indexed8)
+            .scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    reader.setScaledSize(scaled);
     return reader.read();
 }
 
