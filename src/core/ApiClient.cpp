@@ -26,7 +26,7 @@
 
 namespace {
 
-// How much of a download is written at once, and kept waiting at most.
+// How much of a download is written at once; twice that may wait while a piece is written.
 constexpr qint64 kDownloadPiece = 1 << 20;
 
 // The envelope of a refused request, of which only the error is read.
@@ -239,7 +239,7 @@ QCoro::Task<void> ApiClient::download(QString path, QString destination, Transfe
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(start("GET", path, {}, nullptr, {}));
     // Qt stops taking from the connection while this much waits to be written.
-    reply->setReadBufferSize(kDownloadPiece);
+    reply->setReadBufferSize(2 * kDownloadPiece);
     if (transfer) {
         connect(reply.get(), &QNetworkReply::downloadProgress, transfer, &Transfer::report);
         connect(transfer, &Transfer::cancelRequested, reply.get(), &QNetworkReply::abort);
