@@ -33,20 +33,6 @@ bool samePeerUser(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
 }
 
-// The arguments of a complete message; nothing while it is incomplete.
-std::optional<QStringList> parseMessage(const QByteArray& buffer) {
-    if (!buffer.startsWith('\n') && !buffer.contains("\n\n")) {
-        return std::nullopt;
-    }
-    QStringList arguments;
-    for (const QByteArray& line : buffer.left(buffer.indexOf("\n\n") + 1).split('\n')) {
-        if (!line.isEmpty()) {
-            arguments.append(QString::fromUtf8(line));
-        }
-    }
-    return arguments;
-}
-
 class Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
@@ -153,6 +139,19 @@ SingleInstance::Answer SingleInstance::forward(const QString& socketPath,
                 .refusal = QString::fromUtf8(answer.mid(kRefused.size()).chopped(1))};
     }
     return {};
+}
+
+std::optional<QStringList> SingleInstance::parseMessage(const QByteArray& buffer) {
+    if (!buffer.startsWith('\n') && !buffer.contains("\n\n")) {
+        return std::nullopt;
+    }
+    QStringList arguments;
+    for (const QByteArray& line : buffer.left(buffer.indexOf("\n\n") + 1).split('\n')) {
+        if (!line.isEmpty()) {
+            arguments.append(QString::fromUtf8(line));
+        }
+    }
+    return arguments;
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)

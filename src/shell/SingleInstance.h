@@ -34,6 +34,9 @@ public:
     // anything.
     static Answer forward(const QString& socketPath, const QStringList& message);
 
+    // The lines of a complete message as received; nothing while it is incomplete.
+    static std::optional<QStringList> parseMessage(const QByteArray& buffer);
+
     // Does what a message asks; yields why it could not (nullopt: done). Until one is set,
     // every message is taken and answered "ok".
     using Handler = std::function<std::optional<QString>(const QStringList& message)>;
