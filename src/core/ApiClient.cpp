@@ -224,7 +224,25 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray method, QString pat
     }
     co_await reply.get();
     const int status = statusOf(*reply);
-    co_return Reply{status, reply->readAll()};
+    Reply answer{status, reply->readAll()};
+    requireWholeBody(*reply, answer.body.size());
+    co_return answer;
+}
+
+void ApiClient::requireWholeBody(QNetworkReply& reply, qint64 received) {
+    // Qt at times ends an answer whose connection closed early as if it were complete. (A
+    // compressed answer announces the length of what came over the wire, not of what Qt made of
+    // it.)
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding");
+    const bool asSent = encoding.isEmpty() || encoding == "identity";
+    // These never carry a body, whatever length they name.
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool bodiless = status == 204 || status == 304 || status < 200;
+    if (asSent && !bodiless && announced.isValid() && announced.toLongLong() != received) {
+        throw TransportError(QNetworkReply::RemoteHostClosedError,
+                             QStringLiteral("The connection closed before the whole answer came"));
+    }
 }
 
 QCoro::Task<void> ApiClient::download(QString path, QString destination, Transfer* transfer) {
@@ -245,6 +263,7 @@ QCoro::Task<void> ApiClient::download(QString path, QString destination, Transfe
         connect(transfer, &Transfer::cancelRequested, reply.get(), &QNetworkReply::abort);
     }
     QString writeError;
+    qint64 received = 0;
     while (writeError.isEmpty()) {
         if (reply->bytesAvailable() == 0) {
             if (reply->isFinished()) {
@@ -262,6 +281,7 @@ QCoro::Task<void> ApiClient::download(QString path, QString destination, Transfe
             break;
         }
         const QByteArray piece = reply->read(kDownloadPiece);
+        received += piece.size();
         QFuture<QString> writing = QtConcurrent::run([file, piece] {
             return file->write(piece) == piece.size() ? QString() : file->errorString();
         });
@@ -276,6 +296,7 @@ QCoro::Task<void> ApiClient::download(QString path, QString destination, Transfe
         answer.body = reply->readAll();
         requireStatus(answer, Accepts::only200);
     }
+    requireWholeBody(*reply, received);
     QFuture<QString> committing =
         QtConcurrent::run([file] { return file->commit() ? QString() : file->errorString(); });
     const QString commitError = co_await committing;

@@ -173,6 +173,8 @@ private:
     int statusOf(QNetworkReply& reply);
     QCoro::Task<Reply> exchange(QByteArray method, QString path, QByteArray bytes, QIODevice* body,
                                 QList<QPair<QByteArray, QByteArray>> headers, Transfer* transfer);
+    // Throws TransportError when fewer (or more) bytes came than the answer announced.
+    static void requireWholeBody(QNetworkReply& reply, qint64 received);
     // Throws ApiClientError unless the status is one `accepted`; a 413 teaches the limit.
     void requireStatus(const Reply& reply, Accepts accepted);
 

@@ -192,6 +192,8 @@ class UploadOutcomeTest : public CaptureUploadTest,
 TEST_P(UploadOutcomeTest, AFailedCaptureIsKeptAndRetriedUnlessTheServiceRefusedIt) {
     const UploadFailureCase c = GetParam();
     service.uploader().setRetryDelays({50ms});
+    // A service that never answers is given up on this soon.
+    ApiClient::shared().setTransferTimeout(500ms);
     backend.server.route("POST", QStringLiteral("/captures/upload"), c.answer);
     AppState::shared().setRecentCaptures({captureItem(QStringLiteral("old"))});
     await(service.captureFullScreen());
@@ -226,6 +228,18 @@ INSTANTIATE_TEST_SUITE_P(
                           QStringLiteral("Quillnest is busy (HTTP 429)"), true},
         UploadFailureCase{"dropped", droppedConnection(), kKeptForLater,
                           QStringLiteral("Quillnest cannot be reached"), true},
+        UploadFailureCase{
+            "never_answers",
+            ScriptedResponse{201,
+                             FakeServiceBackend::ok(captureJson(QStringLiteral("c1")), 201).body,
+                             "application/json", 60s},
+            kKeptForLater, QStringLiteral("Quillnest did not answer in time"), true},
+        UploadFailureCase{
+            "closes_after_the_headers",
+            ScriptedResponse{201,
+                             FakeServiceBackend::ok(captureJson(QStringLiteral("c1")), 201).body,
+                             "application/json", 0ms, false, 0},
+            kKeptForLater, QStringLiteral("Quillnest cannot be reached"), true},
         UploadFailureCase{"no_content", ScriptedResponse{204, {}}, kKeptForLater,
                           QStringLiteral("Quillnest's answer could not be read (HTTP 204)"), true},
         UploadFailureCase{"malformed_json", ScriptedResponse{201, "{not json"}, kKeptForLater,

@@ -337,6 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DownloadCase{"cutShort",
                                  {200, ApiClientDownload::body(), "image/png", {}, false, 1500000},
                                  false},
+                    DownloadCase{"cutBeforeTheBody",
+                                 {200, ApiClientDownload::body(), "image/png", {}, false, 0},
+                                 false},
                     DownloadCase{"notFound", {404, R"({"success":false})"}, false},
                     DownloadCase{"created", {201, ApiClientDownload::body(), "image/png"}, false}),
     [](const testing::TestParamInfo<DownloadCase>& row) { return std::string(row.param.name); });
