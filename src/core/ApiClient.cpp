@@ -222,7 +222,21 @@ QCoro::Task<ApiClient::Reply> ApiClient::exchange(QByteArray method, QString pat
         connect(reply.get(), &QNetworkReply::uploadProgress, transfer, &Transfer::report);
         connect(transfer, &Transfer::cancelRequested, reply.get(), &QNetworkReply::abort);
     }
+    // An answer without end would otherwise take all memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(
+        reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+        [reply = reply.get(), tooLarge, largest = m_largestAnswer](qint64 received, qint64 total) {
+            if (!*tooLarge && (received > largest || total > largest)) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        });
     co_await reply.get();
+    if (*tooLarge) {
+        throw DecodingError(
+            QStringLiteral("the answer is larger than %1 MB").arg(m_largestAnswer / (1024 * 1024)));
+    }
     const int status = statusOf(*reply);
     Reply answer{status, reply->readAll()};
     requireWholeBody(*reply, answer.body.size());

@@ -143,6 +143,11 @@ public:
     // Tests shorten it; the program always uses the default.
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 
+    // The largest answer read into memory (downloads go to files and have no such bound); a
+    // larger one is cut off and throws DecodingError. Tests lower it.
+    static constexpr qint64 kDefaultLargestAnswer = 64LL * 1024 * 1024;
+    void setLargestAnswer(qint64 bytes) { m_largestAnswer = bytes; }
+
     QNetworkAccessManager& network() { return *m_network; }
 
     // Whether the last request reached the service: false after no answer at all or a 5xx
@@ -181,6 +186,7 @@ private:
     QNetworkAccessManager* m_network;
     const ApiSession* m_session = nullptr;
     std::chrono::milliseconds m_transferTimeout = kDefaultTransferTimeout;
+    qint64 m_largestAnswer = kDefaultLargestAnswer;
     bool m_serviceReachable = true;
     std::optional<qint64> m_uploadLimit;
 

@@ -366,6 +366,19 @@ TEST_F(ApiClientTest, UploadWithoutFieldsHasTheFilePartAndTheClosingDelimiterOnl
                                "--B--\r\n"));
 }
 
+TEST_F(ApiClientTest, AnAnswerLargerThanTheBoundIsCutOffWithAClearFailure) {
+    api.setLargestAnswer(1024 * 1024);
+    server.respond({200, R"({"success":true,"data":[)" + QByteArray(3 * 1024 * 1024, ' ') + "]}"});
+    try {
+        await(api.get<QList<NoteItem>>(QStringLiteral("/notes")));
+        ADD_FAILURE() << "a too large answer was read";
+    } catch (const DecodingError& error) {
+        EXPECT_STREQ(error.what(), "the answer is larger than 1 MB");
+    }
+    server.respond({200, R"({"success":true,"data":[]})"});
+    EXPECT_NO_THROW(await(api.get<QList<NoteItem>>(QStringLiteral("/notes"))));
+}
+
 TEST_F(ApiClientTest, BadBaseUrlsFailWithoutSending) {
     signIn(QStringLiteral("tok"));
     for (const QString& base : {QString(), QStringLiteral("not a url"), QStringLiteral("ftp://h"),
