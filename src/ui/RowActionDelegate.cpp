@@ -13,7 +13,7 @@
 #include "ui/Typography.h"
 
 RowActionDelegate::RowActionDelegate(QAbstractItemView* view)
-    : QStyledItemDelegate(view), m_view(view) {
+    : QStyledItemDelegate(view), m_view(view), m_viewport(view->viewport()) {
     view->setMouseTracking(true);
     view->viewport()->setAttribute(Qt::WA_Hover);
     view->viewport()->installEventFilter(this);
@@ -154,7 +154,9 @@ bool RowActionDelegate::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (watched != m_view->viewport()) {
+    // Compared with the pointer kept at the start: while the view is being destroyed its
+    // viewport still sends events, and the view may no longer be asked for anything.
+    if (watched != m_viewport) {
         return false;
     }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave) {

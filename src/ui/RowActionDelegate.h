@@ -76,6 +76,7 @@ private:
                                       const QPoint& position) const;
 
     QAbstractItemView* m_view;
+    QWidget* m_viewport;
     QPoint m_mouse{-1, -1};
     QPersistentModelIndex m_hovered;
 };
