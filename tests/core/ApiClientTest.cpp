@@ -226,12 +226,13 @@ TEST_F(ApiClientTest, AFileThatIsMissingOrChangesWhileSentFailsWithTheReason) {
                  LocalFileError);
     EXPECT_TRUE(server.requests().isEmpty());
 
-    // Grows while a slow service takes it in.
-    server.setReadLimit(64 * 1024);
+    // Grows while a slow service takes it in: far more than the connection's buffers hold, so
+    // that the end of the file is still to be read when it grows.
+    server.setReadLimit(1024 * 1024);
     const QString path = folder.filePath(QStringLiteral("growing.log"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4 * 1024 * 1024, 'a'));
+    file.write(QByteArray(64 * 1024 * 1024, 'a'));
     file.flush();
     Transfer transfer;
     auto sending =

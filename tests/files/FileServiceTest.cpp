@@ -207,7 +207,7 @@ TEST_F(FileServiceTest, CreateFolderFailureReportsAndDoesNotReload) {
 }
 
 TEST_F(FileServiceTest, UploadSendsNameTypeAndFolderThenReloads) {
-    const QByteArray pdf("%PDF-1.4 \x00\x01 binary", 20);
+    const QByteArray pdf("%PDF-1.4 \x00\x01 binary", 18);
     const QString path = dialogs->createFile(QStringLiteral("report.pdf"), pdf);
     backend.server.route("POST", QStringLiteral("/files/upload"),
                          FakeServiceBackend::ok(

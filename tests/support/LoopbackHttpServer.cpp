@@ -86,9 +86,14 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
     if (found == m_pending.end()) {
         return;
     }
-    QByteArray& buffer = found->second;
-    buffer += m_readLimit > 0 ? socket->read(m_readLimit) : socket->readAll();
+    found->second += m_readLimit > 0 ? socket->read(m_readLimit) : socket->readAll();
     for (;;) {
+        // Looked up afresh each time: an answer that drops the connection takes its buffer.
+        found = m_pending.find(socket);
+        if (found == m_pending.end()) {
+            return;
+        }
+        QByteArray& buffer = found->second;
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {
             return;
