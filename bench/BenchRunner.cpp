@@ -415,33 +415,31 @@ void Bench::upload(std::vector<Figure>& figures) {
         remove(ours.id);
     }
     const std::string size = std::to_string(kTransferMiB / 1024) + " GiB";
-    figures.push_back(Figure{.name = "upload " + size + " to the dev server: time (median of 3)",
-                             .unit = "s",
-                             .ours = median(oursUp) / 1e3,
-                             .reference = median(curlUp) / 1e3,
-                             .maxRatio = 1.2,
-                             .target = "≤ 1.2× curl -F",
-                             .underLoad = underLoad});
-    figures.push_back(Figure{.name = "upload " + size + ": peak resident memory above idle",
-                             .unit = "MiB",
-                             .ours = oursUpPeak - tinyOurs.peakMiB,
-                             .reference = curlUpPeak - curlUploadIdle,
-                             .maxValue = 32,
-                             .target = "≤ 32 MiB (the file is read as it is sent)"});
-    figures.push_back(
-        Figure{.name = "download " + size + " from the dev server: time (median of 3)",
-               .unit = "s",
-               .ours = median(oursDown) / 1e3,
-               .reference = median(curlDown) / 1e3,
-               .maxRatio = 1.2,
-               .target = "≤ 1.2× curl -o",
-               .underLoad = underLoad});
-    figures.push_back(Figure{.name = "download " + size + ": peak resident memory above idle",
-                             .unit = "MiB",
-                             .ours = oursDownPeak - oursDownloadIdle,
-                             .reference = curlDownPeak - curlDownloadIdle,
-                             .maxValue = 32,
-                             .target = "≤ 32 MiB (written as it arrives)"});
+    // A direction's time against curl's, and its peak memory above each program's idle figure.
+    const auto addFigures = [&](const std::string& what, const std::string& where,
+                                const std::vector<double>& oursMs,
+                                const std::vector<double>& curlMs, double oursAbove,
+                                double curlAbove, const std::string& curlForm,
+                                const std::string& why) {
+        figures.push_back(
+            Figure{.name = what + " " + size + " " + where + " the dev server: time (median of 3)",
+                   .unit = "s",
+                   .ours = median(oursMs) / 1e3,
+                   .reference = median(curlMs) / 1e3,
+                   .maxRatio = 1.2,
+                   .target = "≤ 1.2× curl " + curlForm,
+                   .underLoad = underLoad});
+        figures.push_back(Figure{.name = what + " " + size + ": peak resident memory above idle",
+                                 .unit = "MiB",
+                                 .ours = oursAbove,
+                                 .reference = curlAbove,
+                                 .maxValue = 32,
+                                 .target = "≤ 32 MiB (" + why + ")"});
+    };
+    addFigures("upload", "to", oursUp, curlUp, oursUpPeak - tinyOurs.peakMiB,
+               curlUpPeak - curlUploadIdle, "-F", "the file is read as it is sent");
+    addFigures("download", "from", oursDown, curlDown, oursDownPeak - oursDownloadIdle,
+               curlDownPeak - curlDownloadIdle, "-o", "written as it arrives");
     remove(tinyOurs.id);
     fs::remove(file);
     fs::remove(tiny);
