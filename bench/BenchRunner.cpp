@@ -2,9 +2,11 @@
 // Expects the environment of scripts/with-test-env (private HOME and XDG folders, a D-Bus
 // session with an unlocked keyring, an Xvfb display); bench/run provides it.
 //
-// Usage: bench_runner [--only startup,memory,idle,upload,shares,png,recording,screencast]
+// Usage: bench_runner [--only startup,memory,idle,upload,shares,png,recording,screencast,stalls]
 //                     [--runs N]
 //                     [--bin DIR] [--log FILE]
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,6 +37,11 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kTransferMiB = 1024;
 constexpr int kShareCount = 5000;
 constexpr int kRecordSeconds = 10;
+// The longest the UI thread's event loop may stop turning during any of the stall figures.
+constexpr double kStallTargetMs = 50;
+// The time-out of a request to a service that never answers, in the stall figure (the program's
+// own is 60 s; waiting is all that happens meanwhile, so a shorter one shows the same stalls).
+constexpr int kStalledTimeoutMs = 5000;
 // Another process's work above this share of one core, sampled just before a figure, marks
 // the figure as taken under load.
 constexpr double kBusyCores = 0.25;
@@ -66,6 +74,38 @@ double busyCores() {
     const double cores = static_cast<double>(std::thread::hardware_concurrency());
     const double total = (busyAfter - busyBefore) + (idleAfter - idleBefore);
     return total > 0 ? cores * (busyAfter - busyBefore) / total : 0;
+}
+
+// The numbers of "key value key value ..." text, by key; a key that comes again keeps its last
+// value, and keys of values that are no numbers are left out.
+std::map<std::string, double> numbersOf(const std::string& text) {
+    std::map<std::string, double> numbers;
+    std::istringstream fields(text);
+    std::string key;
+    std::string value;
+    while (fields >> key >> value) {
+        try {
+            size_t used = 0;
+            const double number = std::stod(value, &used);
+            if (used == value.size()) {
+                numbers[key] = number;
+            }
+        } catch (const std::logic_error&) {
+        }
+    }
+    return numbers;
+}
+
+// Each line of `text` as its numbers.
+std::vector<std::map<std::string, double>> linesOf(const std::string& text) {
+    std::vector<std::map<std::string, double>> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty()) {
+            lines.push_back(numbersOf(line));
+        }
+    }
+    return lines;
 }
 
 std::string randomHex(size_t bytes) {
@@ -116,10 +156,7 @@ public:
         if (m_apiBase.empty()) {
             throw std::runtime_error("quillnest-devserver did not start");
         }
-        runChecked({"sh", "-c",
-                    "printf %s \"$BENCH_TOKEN\" | secret-tool store --label=quillNest "
-                    "service com.quillnest.desktop account session_token"},
-                   {"BENCH_TOKEN=" + m_token});
+        storeToken();
         const fs::path config = fs::path(require("XDG_CONFIG_HOME")) / "Quillnest";
         fs::create_directories(config);
         std::ofstream(config / "Tallyhand.conf")
@@ -134,14 +171,26 @@ public:
     void png(std::vector<Figure>& figures);
     void recording(std::vector<Figure>& figures);
     void screencast(std::vector<Figure>& figures);
+    // The longest stalls of the UI thread: the share links page, a 4K capture, a 1 GiB upload
+    // (those two from the shares and upload figures when they ran), a sign-in and a request to
+    // a service that never answers.
+    void stalls(std::vector<Figure>& figures);
 
 private:
+    // The session token in the keyring, where the client looks for it.
+    void storeToken() {
+        runChecked({"sh", "-c",
+                    "printf %s \"$BENCH_TOKEN\" | secret-tool store --label=quillNest "
+                    "service com.quillnest.desktop account session_token"},
+                   {"BENCH_TOKEN=" + m_token});
+    }
     // One transfer: its time, the program's peak resident memory, and (an upload of ours) the
     // new file's id.
     struct Transfer {
         double ms = 0;
         double peakMiB = 0;
         std::string id;
+        double longestStallMs = 0;  // of our client's UI thread
     };
     // curl with the session token and these arguments; it writes the status and time.
     Transfer curlTransfer(std::vector<std::string> arguments);
@@ -173,8 +222,26 @@ private:
                              const Recording& mine, const Recording& theirs,
                              const std::string& reference, bool underLoad) const;
 
+    // The file of the large transfers, made once.
+    fs::path transferFile();
+    // The share links the page shows, made once.
+    void seedShares();
+    struct SharesPage {
+        std::vector<double> answerToPaint, showToPaint, longestStall;
+        std::string problem;
+    };
+    SharesPage measureSharesPage(int runs);
+    void addStallFigure(std::vector<Figure>& figures, const std::string& what,
+                        const std::vector<double>& stalls, bool underLoad,
+                        const std::string& problem = {}) const;
+
     fs::path m_bin;
     int m_startupRuns;
+    bool m_sharesSeeded = false;
+    // Stalls seen by the shares and upload figures, for the stall figures.
+    std::vector<double> m_sharesStalls;
+    std::vector<double> m_uploadStalls;
+    std::string m_sharesProblem;
     fs::path m_scratch;
     fs::path m_serverData;
     std::string m_token;
@@ -349,6 +416,8 @@ Bench::Transfer Bench::oursTransfer(std::vector<std::string> arguments) {
             output >> transfer.ms;
         } else if (key == "id") {
             output >> transfer.id;
+        } else if (key == "longest-stall-ms") {
+            output >> transfer.longestStallMs;
         }
     }
     if (usage.exitStatus != 0 || transfer.ms <= 0) {
@@ -357,20 +426,26 @@ Bench::Transfer Bench::oursTransfer(std::vector<std::string> arguments) {
     return transfer;
 }
 
-void Bench::upload(std::vector<Figure>& figures) {
+fs::path Bench::transferFile() {
     const fs::path file = m_scratch / "upload.bin";
+    if (fs::exists(file)) {
+        return file;
+    }
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::ofstream out(file, std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    for (int i = 0; i < kTransferMiB; ++i) {
+        random.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    return file;
+}
+
+void Bench::upload(std::vector<Figure>& figures) {
+    const fs::path file = transferFile();
     const fs::path tiny = m_scratch / "tiny.bin";
     const fs::path received = m_scratch / "received.bin";
-    {
-        std::ifstream random("/dev/urandom", std::ios::binary);
-        std::ofstream out(file, std::ios::binary);
-        std::vector<char> chunk(1 << 20);
-        for (int i = 0; i < kTransferMiB; ++i) {
-            random.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        }
-        std::ofstream(tiny, std::ios::binary) << 'x';
-    }
+    std::ofstream(tiny, std::ios::binary) << 'x';
     const std::string filesUrl = m_apiBase + "/files/";
     const auto remove = [&](const std::string& id) {
         curlTransfer({"-o", "/dev/null", "-X", "DELETE", filesUrl + id});
@@ -398,6 +473,7 @@ void Bench::upload(std::vector<Figure>& figures) {
         curlUpPeak = std::max(curlUpPeak, theirs.peakMiB);
         const Transfer ours = oursTransfer({"upload", file.string()});
         oursUp.push_back(ours.ms);
+        m_uploadStalls.push_back(ours.longestStallMs);
         oursUpPeak = std::max(oursUpPeak, ours.peakMiB);
 
         const Transfer theirsDown = curlTransfer({"-o", received.string(), downloadUrl(ours.id)});
@@ -445,41 +521,50 @@ void Bench::upload(std::vector<Figure>& figures) {
     fs::remove(tiny);
 }
 
-void Bench::shares(std::vector<Figure>& figures) {
+void Bench::seedShares() {
+    if (m_sharesSeeded) {
+        return;
+    }
     Child seeder({program("bench_shares"), "seed", std::to_string(kShareCount)});
     if (seeder.wait(600000).exitStatus != 0) {
         throw std::runtime_error("seeding the share links failed (see the log)");
     }
-    const bool underLoad = busyCores() > kBusyCores;
-    std::vector<double> answerToPaint, showToPaint;
-    std::string problem;
-    for (int run = 0; run < 5; ++run) {
+    m_sharesSeeded = true;
+}
+
+Bench::SharesPage Bench::measureSharesPage(int runs) {
+    SharesPage result;
+    for (int run = 0; run < runs; ++run) {
         Child page({program("bench_shares"), "measure"});
         const auto line = page.readLine(90000);
         const Child::Usage usage = page.wait(10000);
         if (!line || usage.exitStatus != 0) {
-            problem = usage.exitStatus == 3 ? "the share links page has no list view"
-                                            : "bench_shares measure failed (see the log)";
+            result.problem = usage.exitStatus == 3 ? "the share links page has no list view"
+                                                   : "bench_shares measure failed (see the log)";
             break;
         }
-        std::istringstream fields(*line);
-        std::string key;
-        double value = 0;
-        long long count = 0;
-        while (fields >> key) {
-            if (key == "shares") {
-                fields >> count;
-            } else if (fields >> value && key == "answer-to-paint-ms") {
-                answerToPaint.push_back(value);
-            } else if (key == "show-to-paint-ms") {
-                showToPaint.push_back(value);
-            }
-        }
+        std::map<std::string, double> numbers = numbersOf(*line);
+        const auto count = static_cast<long long>(numbers["shares"]);
         if (count != kShareCount) {
-            problem = "the page showed " + std::to_string(count) + " links, not " +
-                      std::to_string(kShareCount);
+            result.problem = "the page showed " + std::to_string(count) + " links, not " +
+                             std::to_string(kShareCount);
         }
+        result.answerToPaint.push_back(numbers["answer-to-paint-ms"]);
+        result.showToPaint.push_back(numbers["show-to-paint-ms"]);
+        result.longestStall.push_back(numbers["longest-stall-ms"]);
     }
+    return result;
+}
+
+void Bench::shares(std::vector<Figure>& figures) {
+    seedShares();
+    const bool underLoad = busyCores() > kBusyCores;
+    const SharesPage measured = measureSharesPage(5);
+    const std::string& problem = measured.problem;
+    m_sharesStalls = measured.longestStall;
+    m_sharesProblem = problem;
+    const std::vector<double>& answerToPaint = measured.answerToPaint;
+    const std::vector<double>& showToPaint = measured.showToPaint;
     Figure paint{.name = "5,000 share links: last answer to first paint (median of 5)",
                  .unit = "ms",
                  .maxValue = 100,
@@ -710,6 +795,130 @@ void Bench::screencast(std::vector<Figure>& figures) {
                         "GStreamer", underLoad);
 }
 
+void Bench::addStallFigure(std::vector<Figure>& figures, const std::string& what,
+                           const std::vector<double>& stalls, bool underLoad,
+                           const std::string& problem) const {
+    Figure figure{.name = "longest UI stall: " + what,
+                  .unit = "ms",
+                  .reference = kStallTargetMs,
+                  .maxValue = kStallTargetMs,
+                  .target = "≤ 50 ms",
+                  .underLoad = underLoad,
+                  .problem = problem};
+    if (!stalls.empty()) {
+        char worst[64];
+        std::snprintf(worst, sizeof worst, " (median of %zu, worst %.0f ms)", stalls.size(),
+                      *std::max_element(stalls.begin(), stalls.end()));
+        figure.name += worst;
+        figure.ours = median(stalls);
+    }
+    figures.push_back(figure);
+}
+
+void Bench::stalls(std::vector<Figure>& figures) {
+    const bool underLoad = busyCores() > kBusyCores;
+    // Each part on its own: one that fails leaves the others measured.
+    const auto attempt = [&](const std::string& what, const std::function<void()>& part) {
+        try {
+            part();
+        } catch (const std::exception& error) {
+            addStallFigure(figures, what, {}, underLoad, error.what());
+        }
+    };
+
+    attempt("5,000 share links page load", [&] {
+        if (m_sharesStalls.empty()) {
+            seedShares();
+            const SharesPage measured = measureSharesPage(5);
+            m_sharesStalls = measured.longestStall;
+            m_sharesProblem = measured.problem;
+        }
+        addStallFigure(figures, "5,000 share links page load", m_sharesStalls, underLoad,
+                       m_sharesProblem);
+    });
+
+    attempt("4K area capture upload with its link", [&] {
+        Child driver({program("bench_stalls"), "capture", "5"});
+        const std::string output = driver.readRest(300000);
+        if (driver.wait(10000).exitStatus != 0) {
+            throw std::runtime_error("bench_stalls capture failed (see the log)");
+        }
+        std::vector<double> longest;
+        for (auto& line : linesOf(output)) {
+            longest.push_back(line["longest-stall-ms"]);
+        }
+        addStallFigure(figures, "4K area capture upload with its link", longest, underLoad);
+    });
+
+    const std::string size = std::to_string(kTransferMiB / 1024) + " GiB";
+    attempt(size + " upload", [&] {
+        if (m_uploadStalls.empty()) {
+            const fs::path file = transferFile();
+            for (int run = 0; run < 3; ++run) {
+                const Transfer ours = oursTransfer({"upload", file.string()});
+                m_uploadStalls.push_back(ours.longestStallMs);
+                // Not kept: the server holds its blobs in memory.
+                curlTransfer({"-o", "/dev/null", "-X", "DELETE", m_apiBase + "/files/" + ours.id});
+            }
+            fs::remove(file);
+        }
+        addStallFigure(figures, size + " upload", m_uploadStalls, underLoad);
+    });
+
+    attempt("browser sign-in (keyring, session check)", [&] {
+        std::vector<double> longest;
+        for (int run = 0; run < 5; ++run) {
+            // Signed out, as before a sign-in: the keyring holds no token.
+            runChecked({"secret-tool", "clear", "service", "com.quillnest.desktop", "account",
+                        "session_token"});
+            Child driver({program("bench_stalls"), "signin"}, {"BENCH_TOKEN=" + m_token});
+            const std::string output = driver.readRest(60000);
+            const int status = driver.wait(10000).exitStatus;
+            // The sign-in stored the same token; stored again should it have failed.
+            storeToken();
+            if (status != 0) {
+                throw std::runtime_error("bench_stalls signin failed (see the log)");
+            }
+            for (auto& line : linesOf(output)) {
+                longest.push_back(line["longest-stall-ms"]);
+            }
+        }
+        addStallFigure(figures, "browser sign-in (keyring, session check)", longest, underLoad);
+    });
+
+    const std::string stalledWhat = "a request to a service that never answers, to its " +
+                                    std::to_string(kStalledTimeoutMs / 1000) + " s time-out";
+    attempt(stalledWhat, [&] {
+        // A service that takes connections (the kernel completes them) and never answers.
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener, 16) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            if (listener >= 0) {
+                close(listener);
+            }
+            throw std::runtime_error("cannot listen on the loopback interface");
+        }
+        Child driver({program("bench_stalls"), "stalled", std::to_string(ntohs(address.sin_port)),
+                      std::to_string(kStalledTimeoutMs), "3"});
+        const std::string output = driver.readRest(120000);
+        const int status = driver.wait(10000).exitStatus;
+        close(listener);
+        if (status != 0) {
+            throw std::runtime_error("bench_stalls stalled failed (see the log)");
+        }
+        std::vector<double> longest;
+        for (auto& line : linesOf(output)) {
+            longest.push_back(line["longest-stall-ms"]);
+        }
+        addStallFigure(figures, stalledWhat, longest, underLoad);
+    });
+}
+
 std::set<std::string> split(const std::string& list) {
     std::set<std::string> items;
     std::istringstream stream(list);
@@ -722,8 +931,8 @@ std::set<std::string> split(const std::string& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::set<std::string> all = {"startup", "memory", "idle",      "upload",
-                                       "shares",  "png",    "recording", "screencast"};
+    const std::set<std::string> all = {"startup", "memory",    "idle",       "upload", "shares",
+                                       "png",     "recording", "screencast", "stalls"};
     std::set<std::string> chosen = all;
     int runs = 10;
     fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
@@ -770,6 +979,7 @@ int main(int argc, char** argv) {
             {"png", [&] { bench.png(figures); }},
             {"recording", [&] { bench.recording(figures); }},
             {"screencast", [&] { bench.screencast(figures); }},
+            {"stalls", [&] { bench.stalls(figures); }},
         };
         for (const auto& [name, step] : steps) {
             if (!chosen.contains(name)) {

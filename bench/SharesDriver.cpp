@@ -2,12 +2,15 @@
 //        bench_shares measure      shows the share links page and prints its timings
 //
 // measure prints one line "pages P shares S answer-to-paint-ms A published-to-paint-ms B
-// show-to-paint-ms C": A runs from the arrival of the last page of the list to the first paint
+// show-to-paint-ms C longest-stall-ms D stall-ended-at-ms E": A runs from the arrival of the last page of the list to the first paint
 // of the page's list with rows in it (decoding, publishing, the model and the paint), B from
-// the list's publication in AppState, C from showing the page (every page fetched one by one).
+// the list's publication in AppState, C from showing the page (every page fetched one by one);
+// D is the longest stall of the event loop from showing the page to that paint (see
+// tests/support/StallWatch.h), E when it ended (from showing the page).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QEvent>
@@ -22,10 +25,12 @@
 
 #include "Clock.h"
 #include "account/AccountApiSession.h"
+#include "account/AuthService.h"
 #include "core/ApiClient.h"
 #include "core/AppState.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "shares/SharesTabView.h"
+#include "support/StallWatch.h"
 
 namespace {
 
@@ -124,12 +129,13 @@ int measure() {
     QObject::connect(&AppState::shared(), &AppState::sharesChanged, &window,
                      [&] { published = monotonicMs(); });
     double shown = 0;
+    std::optional<testing_support::StallWatch> watch;
     new ListPaintWatcher(*list, [&](double painted) {
         std::printf(
             "pages %d shares %lld answer-to-paint-ms %.1f published-to-paint-ms %.1f "
-            "show-to-paint-ms %.1f\n",
+            "show-to-paint-ms %.1f longest-stall-ms %.1f stall-ended-at-ms %.1f\n",
             pages, static_cast<long long>(AppState::shared().shares().size()), painted - lastAnswer,
-            painted - published, painted - shown);
+            painted - published, painted - shown, watch->longestMs(), watch->longestEndedAtMs());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
@@ -138,6 +144,7 @@ int measure() {
         std::fputs("bench_shares: the list was not painted within 60 s\n", stderr);
         QCoreApplication::exit(1);
     });
+    watch.emplace();
     shown = monotonicMs();
     window.show();
     return QApplication::exec();
@@ -150,6 +157,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = QApplication::arguments();
     installLinuxPlatform();
     AccountApiSession::install();
+    // As the program starts: the session token is read from the keyring once, at start.
+    AuthService::shared();
     if (arguments.size() == 3 && arguments[1] == QLatin1String("seed")) {
         QCoro::connect(seed(arguments[2].toInt()), &application,
                        [](int status) { QCoreApplication::exit(status); });

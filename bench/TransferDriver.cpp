@@ -3,8 +3,10 @@
 // Moves a file between this machine and the files area of the configured service the way the
 // client does: ApiClient's multipart upload, read from disk as it is sent, or its download,
 // written as it arrives. Prints "ms T" (from the start of the transfer to its end; the
-// process's own start is not the client's transfer path) and, after an upload, "id ID". Exits 0
-// when the transfer worked.
+// process's own start is not the client's transfer path), after an upload "id ID", and
+// "longest-stall-ms S" with "stall-ended-at-ms A": the longest stall of the event loop during
+// the transfer (see tests/support/StallWatch.h) and when it ended. Exits 0 when the transfer
+// worked.
 #include <cstdio>
 #include <memory>
 
@@ -15,16 +17,26 @@
 
 #include "Clock.h"
 #include "account/AccountApiSession.h"
+#include "account/AuthService.h"
 #include "core/ApiClient.h"
 #include "core/MimeTypes.h"
 #include "core/PercentEncoding.h"
 #include "platform/CredentialStore.h"
 #include "platform/Platform.h"
 #include "platform/linux/SecretServiceCredentialStore.h"
+#include "support/StallWatch.h"
 
 namespace {
 
+using testing_support::StallWatch;
+
+void reportStall(const StallWatch& watch) {
+    std::printf("longest-stall-ms %.1f\nstall-ended-at-ms %.1f\n", watch.longestMs(),
+                watch.longestEndedAtMs());
+}
+
 QCoro::Task<int> upload(QString path) {
+    const StallWatch watch;
     const double start = monotonicMs();
     const QString name = QFileInfo(path).fileName();
     QString id;
@@ -41,10 +53,12 @@ QCoro::Task<int> upload(QString path) {
         co_return 1;
     }
     std::printf("ms %.1f\nid %s\n", monotonicMs() - start, qPrintable(id));
+    reportStall(watch);
     co_return 0;
 }
 
 QCoro::Task<int> download(QString id, QString destination) {
+    const StallWatch watch;
     const double start = monotonicMs();
     try {
         co_await ApiClient::shared().download(
@@ -55,6 +69,7 @@ QCoro::Task<int> download(QString id, QString destination) {
         co_return 1;
     }
     std::printf("ms %.1f\n", monotonicMs() - start);
+    reportStall(watch);
     co_return 0;
 }
 
@@ -72,6 +87,8 @@ int main(int argc, char** argv) {
     }
     // The token comes from the keyring like the client's; nothing else of the desktop is used.
     Platform::install<CredentialStore>(std::make_shared<SecretServiceCredentialStore>());
+    // Read once before the transfer, as the program reads it at start.
+    AuthService::sessionToken();
     QCoro::Task<int> transfer =
         isUpload ? upload(arguments[1]) : download(arguments[1], arguments[2]);
     QCoro::connect(std::move(transfer), &application,
