@@ -137,6 +137,12 @@ int measure() {
             pages, static_cast<long long>(AppState::shared().shares().size()), painted - lastAnswer,
             painted - published, painted - shown, watch->longestMs(), watch->longestEndedAtMs());
         std::fflush(stdout);
+        // For looking into the figure: when the longest stall was, against the page's events.
+        std::fprintf(stderr,
+                     "bench_shares measure: longest stall %.1f ms ending at %.1f ms; last answer "
+                     "at %.1f ms, published at %.1f ms, painted at %.1f ms (from showing)\n",
+                     watch->longestMs(), watch->longestEndedAtMs(), lastAnswer - shown,
+                     published - shown, painted - shown);
         QCoreApplication::exit(0);
     });
     // Nothing painted within a minute means the page never showed the list.
