@@ -12,6 +12,8 @@
 #include "capture/CaptureService.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/ProcessScreenshotLauncher.h"
+#include "platform/linux/RecorderLibrary.h"
 #include "platform/linux/SecretServiceCredentialStore.h"
 #include "shell/AppDelegate.h"
 #include "shell/BenchMarkers.h"
@@ -25,6 +27,18 @@
 #include "ui/TallyhandBrandAsset.h"
 
 namespace {
+
+// The version, and where the helpers were found: what a bug report about an install needs.
+QString versionText() {
+    const auto found = [](const QString& path) {
+        return path.isEmpty() ? QStringLiteral("not found") : path;
+    };
+    return QStringLiteral(
+               "tallyhand %1\nscreenshot tool: %2\nkeyring helper: %3\nscreen recorder: %4\n")
+        .arg(QStringLiteral(TALLYHAND_VERSION), found(ProcessScreenshotLauncher::findTool()),
+             found(SecretServiceCredentialStore::helperProgram()),
+             found(RecorderLibrary::findModule()));
+}
 
 void useIconTheme() {
     QStringList paths = QIcon::themeSearchPaths();
@@ -65,7 +79,7 @@ int main(int argc, char** argv) {
             std::fputs(CommandLine::usage().toLocal8Bit().constData(), stdout);
             return 0;
         case CommandLine::Kind::version:
-            std::printf("tallyhand %s\n", TALLYHAND_VERSION);
+            std::fputs(versionText().toLocal8Bit().constData(), stdout);
             return 0;
         case CommandLine::Kind::invalid:
             printError(command.error + QStringLiteral(" (see tallyhand --help)"));

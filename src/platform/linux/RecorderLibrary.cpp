@@ -11,18 +11,21 @@ RecorderLibrary& RecorderLibrary::shared() {
     return library;
 }
 
+QString RecorderLibrary::findModule() {
+    for (const QString& candidate : helperFileCandidates(QString::fromLatin1(kModuleName))) {
+        if (QFileInfo(candidate).isFile()) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
 QFunctionPointer RecorderLibrary::resolve(const char* symbol, QString& error) {
     if (!m_module.isLoaded()) {
-        const QString moduleName = QString::fromLatin1(kModuleName);
-        QString path;
-        for (const QString& candidate : helperFileCandidates(moduleName)) {
-            if (QFileInfo(candidate).isFile()) {
-                path = candidate;
-                break;
-            }
-        }
+        const QString path = findModule();
         if (path.isEmpty()) {
-            error = QStringLiteral("the screen recorder (%1) is not installed").arg(moduleName);
+            error = QStringLiteral("the screen recorder (%1) is not installed")
+                        .arg(QLatin1String(kModuleName));
             return nullptr;
         }
         m_module.setFileName(path);

@@ -16,6 +16,10 @@ public:
 
     static RecorderLibrary& shared();
 
+    // Where the module is (next to the program, or in the install's libexec folder); empty when
+    // it is not installed.
+    static QString findModule();
+
     // A recorder of the first X screen; nullptr, with `error` set, when the module cannot load.
     std::unique_ptr<ScreenRecorder> screenRecorder(QString& error);
     // A recorder of the screen-cast stream `node` of the PipeWire remote `fd`, which it takes

@@ -235,6 +235,10 @@ void SecretServiceCredentialStore::readAhead(const QString& service, const QStri
     pendingRead() = PendingRead{attributes, std::async(std::launch::async, readNow, attributes)};
 }
 
+QString SecretServiceCredentialStore::helperProgram() {
+    return QString::fromStdString(helperPath());
+}
+
 CredentialRead SecretServiceCredentialStore::read(const QString& service, const QString& account) {
     const Attributes attributes = attributesOf(service, account);
     if (std::optional<PendingRead>& pending = pendingRead();

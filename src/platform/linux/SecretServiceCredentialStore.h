@@ -13,6 +13,9 @@ public:
     // of any item in the meantime discards it. Called from the UI thread, as every member is.
     static void readAhead(const QString& service, const QString& account);
 
+    // The keyring helper the store runs; empty when it is not installed.
+    static QString helperProgram();
+
     CredentialRead read(const QString& service, const QString& account) override;
     QCoro::Task<CredentialRead> readOffUiThread(QString service, QString account) override;
     QCoro::Task<CredentialWrite> store(QString service, QString account,
