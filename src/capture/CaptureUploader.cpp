@@ -17,6 +17,7 @@
 #include "core/Preferences.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "ui/ImageLoading.h"
 
 namespace {
 
@@ -85,12 +86,22 @@ QCoro::Task<void> CaptureUploader::uploadFile(QString path, QString captureType)
         co_return;
     }
     if (captureType == CaptureKinds::kScreenshot) {
-        const QImage image(path);
-        if (!image.isNull()) {
-            Platform::get<Pasteboard>().writeImage(image);
-        }
+        co_await copyToClipboard(path);
     }
     co_await keepAndSend(m_outbox.addFile(path, captureType, isAutoShareEnabled()));
+}
+
+QCoro::Task<void> CaptureUploader::copyToClipboard(QString path) {
+    const quint64 ticket = ++m_clipboardImagesAsked;
+    // Decoded on a worker thread: a 4K screenshot takes longer to decode than a frame lasts.
+    const QImage image = co_await ImageLoading::load(path);
+    // Two screenshots taken in quick succession may finish decoding in either order: the newer
+    // one stays on the clipboard.
+    if (image.isNull() || ticket < m_clipboardImageWritten) {
+        co_return;
+    }
+    m_clipboardImageWritten = ticket;
+    Platform::get<Pasteboard>().writeImage(image);
 }
 
 void CaptureUploader::keepFile(const QString& path, const QString& captureType) {

@@ -92,6 +92,8 @@ private:
     enum class Outcome { sent, refused, later, needsSignIn, cancelled };
 
     QCoro::Task<void> keepAndSend(CaptureOutbox::Added added);
+    // Puts the screenshot at `path` on the clipboard, decoded off the UI thread.
+    QCoro::Task<void> copyToClipboard(QString path);
     QCoro::Task<void> runPass();
     QCoro::Task<Outcome> send(CaptureOutbox::Item item);
     // The capture the service already has under this take's name and size, if any.
@@ -113,4 +115,7 @@ private:
     // The user acted (a new capture, a retry): a failure of the next pass is told.
     bool m_tellFailure = false;
     bool m_failureSignalled = false;
+    // Screenshots asked onto the clipboard, and the newest of them written there.
+    quint64 m_clipboardImagesAsked = 0;
+    quint64 m_clipboardImageWritten = 0;
 };
