@@ -197,7 +197,7 @@ QString CommandLine::usage() {
         "  --upload FILE...          upload the files into the cloud files' top folder\n"
         "  --folder ID               with --upload: into the folder with this id instead\n"
         "  --help                    show this help and exit\n"
-        "  --version                 show the version and exit\n"
+        "  --version                 show the version and where the helpers were found, and exit\n"
         "\n"
         "The running Tallyhand does the action (it is started first when none runs).\n"
         "Capturing, recording, syncing and sending files need a signed-in user.\n"
