@@ -63,14 +63,29 @@ bool Preferences::contains(const QString& key) const {
 
 void Preferences::setValue(const QString& key, const QVariant& value) {
     settings_.setValue(key, value);
-    settings_.sync();
+    save();
     Q_EMIT changed(key, value);
 }
 
 void Preferences::remove(const QString& key) {
     settings_.remove(key);
-    settings_.sync();
+    save();
     Q_EMIT changed(key, QVariant());
+}
+
+void Preferences::save() {
+    // QSettings writes through a temporary file and a rename, so a refused write leaves the file
+    // as it was; the changes stay pending and go with the next sync.
+    settings_.sync();
+    if (settings_.status() != QSettings::AccessError) {
+        return;
+    }
+    // QSettings keeps its first error for good. A new one over the same file shares the pending
+    // changes, tries them again as it opens, and tells how that went.
+    if (QSettings(settings_.fileName(), QSettings::IniFormat).status() == QSettings::AccessError) {
+        Q_EMIT saveFailed(QStringLiteral("Settings could not be saved to %1 (is the disk full?)")
+                              .arg(settings_.fileName()));
+    }
 }
 
 bool Preferences::booleanOr(const QString& key, bool whenAbsent) const {

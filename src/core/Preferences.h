@@ -52,6 +52,8 @@ public:
     bool contains(const QString& key) const;
 
     // Writes the value to disk at once and emits `changed`, also when the value is unchanged.
+    // When the disk refuses (full, read-only) the value still holds for this run and is written
+    // with the next change, the file keeps what it had, and `saveFailed` tells why.
     void setValue(const QString& key, const QVariant& value);
     // Removes the key, on disk at once, and emits `changed` with an invalid value.
     void remove(const QString& key);
@@ -71,8 +73,11 @@ public:
 
 Q_SIGNALS:
     void changed(const QString& key, const QVariant& value);
+    // "Settings could not be saved to PATH (is the disk full?)"
+    void saveFailed(const QString& message);
 
 private:
+    void save();
     bool booleanOr(const QString& key, bool whenAbsent) const;
 
     mutable QSettings settings_;

@@ -1,5 +1,6 @@
 #include "shell/PreferenceEffects.h"
 
+#include "core/AppState.h"
 #include "core/Preferences.h"
 #include "platform/LoginItems.h"
 #include "platform/Platform.h"
@@ -41,6 +42,8 @@ void PreferenceEffects::installObservers() {
                 [](bool shown) { Platform::get<TaskbarPresence>().setShownInTaskbar(shown); });
     m_clipboardSyncObservation = observe(m_preferences, this, Preferences::clipboardSyncKey,
                                          [this](bool enabled) { applyClipboardSync(enabled); });
+    connect(&m_preferences, &Preferences::saveFailed, this,
+            [](const QString& message) { AppState::shared().setStatusMessage(message); });
 }
 
 void PreferenceEffects::applyClipboardSyncAtLaunch() {

@@ -20,7 +20,8 @@ public:
     void applyTaskbarPresenceAtLaunch();
     // Launch: the login item matches "launchAtLogin" (absent: off).
     void applyLaunchAtLoginAtLaunch();
-    // Listens to the three keys from now on; installing fires nothing.
+    // Listens to the three keys from now on, and puts a settings write the disk refused on the
+    // status line; installing fires nothing.
     void installObservers();
     // Launch: clipboard monitoring follows "clipboardSync" (absent: off) while a user is signed
     // in, from now on also as users sign in and out.
