@@ -79,6 +79,11 @@ void ClipboardMonitor::syncClipboard() {
     }
     std::optional<QString> text = board.text();
     if (!text) {
+        if (board.hasOversizedText()) {
+            AppState::shared().setStatusMessage(
+                QStringLiteral("Sync failed: the copied text is larger than %1 MB")
+                    .arg(Pasteboard::kTextLimit >> 20));
+        }
         return;
     }
     QCoro::connect(upload(std::move(*text)), this, [] {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include <QByteArray>
@@ -13,6 +14,10 @@ class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
 
+    // A copied text larger than this (UTF-8 bytes) is not a clipboard entry anyone wants
+    // uploaded; where the reading is ours it stops there, so such a text is never held whole.
+    static constexpr std::size_t kTextLimit = 4 << 20;
+
     // A counter that rises whenever any program changes the clipboard, this one included: each
     // of the writes below raises it by exactly one before returning. Pollers compare values.
     virtual qint64 changeCount() const = 0;
@@ -20,6 +25,8 @@ public:
     // The plain text on the clipboard; nothing when the content offers no text. An empty text
     // is a text.
     virtual std::optional<QString> text() const = 0;
+    // Whether the content offers a text larger than kTextLimit, which text() does not give.
+    virtual bool hasOversizedText() const = 0;
 
     // Whether the program that owns the clipboard marked the content as a secret (a password
     // manager does so); such content must not leave the computer.

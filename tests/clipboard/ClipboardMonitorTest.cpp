@@ -139,6 +139,19 @@ TEST_F(ClipboardTest, SyncSendsEmptyTextButNothingWithoutTextOrForASecret) {
     EXPECT_EQ(pasteboard->textReads, 2);
 }
 
+TEST_F(ClipboardTest, ATextOverTheLimitIsNotSentAndTheStatusSaysWhy) {
+    pasteboard->copyFromElsewhere(
+        QString(static_cast<qsizetype>(Pasteboard::kTextLimit) + 1, u'x'));
+    ClipboardMonitor::shared().syncClipboard();
+    EXPECT_EQ(
+        events,
+        QStringList{QStringLiteral("status: Sync failed: the copied text is larger than 4 MB")});
+    pasteboard->copyFromElsewhere(QString(static_cast<qsizetype>(Pasteboard::kTextLimit), u'x'));
+    ClipboardMonitor::shared().syncClipboard();
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().isEmpty(); }));
+    EXPECT_EQ(server.requests()[0].method, "POST");
+}
+
 TEST_F(ClipboardTest, AddManualPostsTheTextReloadsAndThenSaysSo) {
     await(ClipboardMonitor::shared().addManual(QStringLiteral("http://typed.example")));
     EXPECT_EQ(sentRequests(), QStringList({QStringLiteral("POST /clipboard"),

@@ -133,6 +133,20 @@ TEST_P(PasteboardOnX11, CountsForeignCopiesAndEachOwnWriteOnce) {
     EXPECT_EQ(pasteboard->text(), QString());
 }
 
+TEST_P(PasteboardOnX11, ATextOverTheLimitIsNotGivenAndSaysSo) {
+    const qint64 start = pasteboard->changeCount();
+    copyElsewhere(QByteArray(static_cast<qsizetype>(Pasteboard::kTextLimit) + 1, 'h'));
+    ASSERT_TRUE(waitUntil([&] { return pasteboard->changeCount() > start; }));
+    ASSERT_TRUE(waitUntil([&] { return pasteboard->hasOversizedText(); }));
+    EXPECT_EQ(pasteboard->text(), std::nullopt);
+
+    // Large, but within the limit: its owner sends it in pieces, and all of it arrives.
+    const QString large(3 << 20, u'l');
+    copyElsewhere(large.toUtf8());
+    ASSERT_TRUE(waitUntil([&] { return pasteboard->text() == large; }));
+    EXPECT_FALSE(pasteboard->hasOversizedText());
+}
+
 class QtPasteboardTest : public testing::Test {
 protected:
     std::shared_ptr<QtPasteboard> pasteboard = std::make_shared<QtPasteboard>();

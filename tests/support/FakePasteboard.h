@@ -48,7 +48,11 @@ public:
 
     std::optional<QString> text() const override {
         ++textReads;
-        return content.text;
+        return hasOversizedText() ? std::nullopt : content.text;
+    }
+
+    bool hasOversizedText() const override {
+        return content.text && static_cast<std::size_t>(content.text->toUtf8().size()) > kTextLimit;
     }
 
     bool isMarkedSecret() const override { return content.secret; }

@@ -93,6 +93,28 @@ TEST_F(WaylandClipboard, WhatAPasswordManagerMarksSecretIsNeverUploaded) {
     EXPECT_FALSE(serviceHas(QStringLiteral("hunter2")));
 }
 
+TEST_F(WaylandClipboard, AHugeCopiedTextIsNotReadWholeNorUploadedAndTheStatusSaysWhy) {
+    QProcess copy;
+    copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--type"), QStringLiteral("text/plain")});
+    ASSERT_TRUE(copy.waitForStarted());
+    copy.write(QByteArray(50 << 20, 'h'));
+    copy.closeWriteChannel();
+    ASSERT_TRUE(copy.waitForFinished(20000));
+    ASSERT_TRUE(waitUntil([] { return Platform::get<Pasteboard>().hasOversizedText(); }, 10s));
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return AppState::shared().statusMessage() ==
+                   QStringLiteral("Sync failed: the copied text is larger than 4 MB");
+        },
+        5s));
+    EXPECT_EQ(Platform::get<Pasteboard>().text(), std::nullopt);
+    EXPECT_TRUE(entries().isEmpty());
+    // The next ordinary copy goes as usual.
+    run(QStringLiteral("wl-copy"), {QStringLiteral("a short one")});
+    ASSERT_TRUE(waitUntil([&] { return serviceHas(QStringLiteral("a short one")); }, 10s));
+    EXPECT_FALSE(Platform::get<Pasteboard>().hasOversizedText());
+}
+
 TEST_F(WaylandClipboard, APastedEntryIsOnTheClipboardForOthersAndNotUploadedAgain) {
     ASSERT_TRUE(await(monitor().addManual(QStringLiteral("from the cloud"))));
     const QList<ClipboardItem> before = entries();

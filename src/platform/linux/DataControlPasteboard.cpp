@@ -55,11 +55,10 @@ struct DataControlPasteboard::Session {
     }
 
     // Asks the program holding the clipboard for `type` and reads its answer.
-    std::optional<QByteArray> receive(zwlr_data_control_offer_v1* offer, const char* type,
-                                      size_t limit) {
+    Offered receive(zwlr_data_control_offer_v1* offer, const char* type, size_t limit) {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) {
-            return std::nullopt;
+            return {};
         }
         zwlr_data_control_offer_v1_receive(offer, type, pipe[1]);
         wl_display_flush(display);
@@ -77,20 +76,18 @@ struct DataControlPasteboard::Session {
             return;  // counted when it was written
         }
         bool secret = false;
-        std::optional<QString> text;
+        Offered text;
         if (offer != nullptr && offered(kSecretHint)) {
-            secret = receive(offer, kSecretHint, 64).value_or(QByteArray()) == "secret";
+            secret = receive(offer, kSecretHint, 64).bytes.value_or(QByteArray()) == "secret";
         }
         for (const char* type : kTextTypes) {
             if (offer != nullptr && !secret && offered(type)) {
-                if (const std::optional<QByteArray> bytes = receive(offer, type, kTextLimit)) {
-                    text = QString::fromUtf8(*bytes);
-                }
+                text = receive(offer, type, kTextLimit);
                 break;
             }
         }
         dropOffers();
-        owner->found(std::move(text), secret);
+        owner->found(text, secret);
     }
 
     void dropOffers() {

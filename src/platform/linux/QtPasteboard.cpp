@@ -31,13 +31,37 @@ const QMimeData* QtPasteboard::content() const {
     return m_clipboard->mimeData(QClipboard::Clipboard);
 }
 
-std::optional<QString> QtPasteboard::text() const {
+std::optional<QString> QtPasteboard::offeredText() const {
     const QMimeData* data = content();
     // Only a real text target: QMimeData::hasText() would also turn copied files into text.
     if (data == nullptr || !data->hasFormat(kPlainText)) {
         return std::nullopt;
     }
     return data->text();
+}
+
+namespace {
+
+bool isOversized(const QString& text) {
+    // UTF-8 takes at least one byte for each UTF-16 unit and at most three.
+    const auto limit = static_cast<qsizetype>(Pasteboard::kTextLimit);
+    return text.size() > limit || (text.size() * 3 > limit && text.toUtf8().size() > limit);
+}
+
+}  // namespace
+
+// Qt reads the whole text from its owner; what is over the limit is dropped right after.
+std::optional<QString> QtPasteboard::text() const {
+    std::optional<QString> text = offeredText();
+    if (text && isOversized(*text)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool QtPasteboard::hasOversizedText() const {
+    const std::optional<QString> text = offeredText();
+    return text && isOversized(*text);
 }
 
 bool QtPasteboard::isMarkedSecret() const {

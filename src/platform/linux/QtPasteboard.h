@@ -22,6 +22,7 @@ public:
 
     qint64 changeCount() const override { return m_changeCount; }
     std::optional<QString> text() const override;
+    bool hasOversizedText() const override;
     bool isMarkedSecret() const override;
     QByteArray pngData() const override;
     bool watchesOtherPrograms() const override { return m_watchesOtherPrograms; }
@@ -33,6 +34,7 @@ public:
 private:
     void onClipboardChanged();
     const QMimeData* content() const;
+    std::optional<QString> offeredText() const;
     void replaceContent(QMimeData* data);
 
     QClipboard* m_clipboard;

@@ -27,11 +27,11 @@ int remainingMilliseconds(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-std::optional<QByteArray> readTransfer(int fd, size_t limit) {
+WatchedClipboard::Offered readTransfer(int fd, size_t limit) {
     const auto deadline = std::chrono::steady_clock::now() + kTransferTimeLimit;
     QByteArray bytes;
     char buffer[65536];
-    std::optional<QByteArray> result;
+    WatchedClipboard::Offered result;
     for (;;) {
         pollfd readable{fd, POLLIN, 0};
         if (::poll(&readable, 1, remainingMilliseconds(deadline)) <= 0) {
@@ -39,7 +39,7 @@ std::optional<QByteArray> readTransfer(int fd, size_t limit) {
         }
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0) {
-            result = std::move(bytes);
+            result.bytes = std::move(bytes);
             break;
         }
         if (got < 0) {
@@ -49,6 +49,7 @@ std::optional<QByteArray> readTransfer(int fd, size_t limit) {
             break;
         }
         if (static_cast<size_t>(bytes.size()) + static_cast<size_t>(got) > limit) {
+            result.oversized = true;
             break;
         }
         bytes.append(buffer, got);
@@ -131,9 +132,10 @@ bool WatchedClipboard::takeRequests(const std::function<void(Content)>& publish)
     return true;
 }
 
-void WatchedClipboard::found(std::optional<QString> text, bool secret) {
+void WatchedClipboard::found(const Offered& text, bool secret) {
     const std::lock_guard lock(m_mutex);
-    m_text = std::move(text);
+    m_text = text.bytes ? std::optional<QString>(QString::fromUtf8(*text.bytes)) : std::nullopt;
+    m_oversized = text.oversized;
     m_secret = secret;
     m_own.clear();
     if (!std::exchange(m_first, false)) {
@@ -149,6 +151,11 @@ qint64 WatchedClipboard::changeCount() const {
 std::optional<QString> WatchedClipboard::text() const {
     const std::lock_guard lock(m_mutex);
     return m_text;
+}
+
+bool WatchedClipboard::hasOversizedText() const {
+    const std::lock_guard lock(m_mutex);
+    return m_oversized;
 }
 
 bool WatchedClipboard::isMarkedSecret() const {
@@ -167,6 +174,7 @@ void WatchedClipboard::put(Content content, std::optional<QString> text) {
     ++m_changeCount;
     m_first = false;
     m_text = std::move(text);
+    m_oversized = false;
     m_secret = false;
     m_own = content;
     m_pending = std::move(content);

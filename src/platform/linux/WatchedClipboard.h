@@ -27,13 +27,19 @@ public:
     static constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING",
                                                  "text/plain", "TEXT"};
     static constexpr const char* kSecretHint = "x-kde-passwordManagerHint";
-    // A copied text larger than this is not a clipboard entry anyone wants uploaded.
-    static constexpr size_t kTextLimit = 4 << 20;
+
+    // Another program's answer to a read: its bytes; nothing when it did not answer in time or
+    // has no such type; `oversized` when it had more than the limit, which was left unread.
+    struct Offered {
+        std::optional<QByteArray> bytes;
+        bool oversized = false;
+    };
 
     ~WatchedClipboard() override;
 
     qint64 changeCount() const override;
     std::optional<QString> text() const override;
+    bool hasOversizedText() const override;
     bool isMarkedSecret() const override;
     QByteArray pngData() const override;
     bool watchesOtherPrograms() const override { return true; }
@@ -60,7 +66,7 @@ protected:
     bool takeRequests(const std::function<void(Content)>& publish);
     // For the thread: another program's clipboard, as found. The first one after the start is
     // what was there already, not a change.
-    void found(std::optional<QString> text, bool secret);
+    void found(const Offered& text, bool secret);
 
 private:
     void put(Content content, std::optional<QString> text);
@@ -72,6 +78,7 @@ private:
     mutable std::mutex m_mutex;
     qint64 m_changeCount = 0;
     std::optional<QString> m_text;
+    bool m_oversized = false;
     bool m_secret = false;
     Content m_own;  // what this program put on the clipboard last
     std::optional<Content> m_pending;
@@ -83,8 +90,8 @@ private:
     std::condition_variable m_written;
 };
 
-// What another program writes into `fd`, read until it closes it; nothing when more than
-// `limit` bytes come or the time limit passes first. Closes `fd`.
-std::optional<QByteArray> readTransfer(int fd, size_t limit);
+// What another program writes into `fd`, read until it closes it, or until more than `limit`
+// bytes came or the time limit passed. Closes `fd`.
+WatchedClipboard::Offered readTransfer(int fd, size_t limit);
 // Writes `bytes` into `fd` for another program within the time limit. Closes `fd`.
 void writeTransfer(int fd, const QByteArray& bytes);

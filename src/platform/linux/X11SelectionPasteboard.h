@@ -6,7 +6,7 @@
 
 // The CLIPBOARD selection of an X display, on a connection of its own: on GNOME's Wayland
 // session, which has no data-control, the clipboard is mirrored to XWayland and read there.
-// Texts so large that their owner sends them in pieces (INCR) are not read.
+// Large texts come in pieces (INCR), read up to the size limit.
 class X11SelectionPasteboard final : public WatchedClipboard {
 public:
     // Nothing when the display in $DISPLAY cannot be reached or has no XFIXES.
