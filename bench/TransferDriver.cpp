@@ -30,9 +30,12 @@ namespace {
 
 using testing_support::StallWatch;
 
+// To the runner, and to the log for looking into a figure.
 void reportStall(const StallWatch& watch) {
     std::printf("longest-stall-ms %.1f\nstall-ended-at-ms %.1f\n", watch.longestMs(),
                 watch.longestEndedAtMs());
+    std::fprintf(stderr, "bench_transfer: longest stall %.1f ms ending at %.1f ms\n",
+                 watch.longestMs(), watch.longestEndedAtMs());
 }
 
 QCoro::Task<int> upload(QString path) {
