@@ -2,11 +2,11 @@
 //        bench_shares measure      shows the share links page and prints its timings
 //
 // measure prints one line "pages P shares S answer-to-paint-ms A published-to-paint-ms B
-// show-to-paint-ms C longest-stall-ms D stall-ended-at-ms E": A runs from the arrival of the last page of the list to the first paint
-// of the page's list with rows in it (decoding, publishing, the model and the paint), B from
-// the list's publication in AppState, C from showing the page (every page fetched one by one);
-// D is the longest stall of the event loop from showing the page to that paint (see
-// tests/support/StallWatch.h), E when it ended (from showing the page).
+// show-to-paint-ms C longest-stall-ms D stall-ended-at-ms E": A runs from the arrival of the last
+// page of the list to the first paint of the page's list with rows in it (decoding, publishing, the
+// model and the paint), B from the list's publication in AppState, C from showing the page (every
+// page fetched one by one); D is the longest stall of the event loop from showing the page to that
+// paint (see tests/support/StallWatch.h), E when it ended (from showing the page).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
