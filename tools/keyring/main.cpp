@@ -66,12 +66,26 @@ bool succeeded(GError*& error) {
     return false;
 }
 
+// The reason shown to the user. The two faults a desktop commonly has are said plainly: the
+// Secret Service's own texts name D-Bus objects ("The name org.freedesktop.secrets was not
+// provided by any .service files", "Cannot create an item in a locked collection").
+const char* reasonOf(const GError* error) {
+    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+        return "no keyring is running";
+    }
+    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) {
+        return "the keyring is locked";
+    }
+    return error->message;
+}
+
 // Exit status 0 when the call succeeded; otherwise the reason goes out as one line.
 int outcome(GError*& error) {
     if (error == nullptr) {
         return 0;
     }
-    std::fputs(error->message, stdout);
+    std::fputs(reasonOf(error), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
     g_clear_error(&error);
