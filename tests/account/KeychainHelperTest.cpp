@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QProcess>
 #include <QUuid>
 
@@ -19,36 +12,12 @@
 #include "platform/linux/SecretServiceCredentialStore.h"
 #include "support/Await.h"
 #include "support/FakeCredentialStore.h"
-
-// The Secret Service's secret structure (session, parameters, value, content type).
-struct DBusSecret {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-Q_DECLARE_METATYPE(DBusSecret)
-
-QDBusArgument& operator<<(QDBusArgument& argument, const DBusSecret& secret) {
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, DBusSecret& secret) {
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
+#include "support/GnomeKeyring.h"
 
 namespace {
 
 using testing_support::await;
-
-const QString secretsService = QStringLiteral("org.freedesktop.secrets");
-const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
+using testing_support::OwnKeyring;
 
 struct ToolResult {
     int exitCode = -1;
@@ -216,75 +185,6 @@ TEST(KeyringHelper, AnswersOnlyItsThreeCommands) {
     EXPECT_EQ(run({QStringLiteral("read"), QStringLiteral("com.quillnest.desktop"), uniqueKey()}),
               std::pair(0, QByteArray("notFound\n")));
 }
-
-// A keyring of its own, created and unlocked with a password through gnome-keyring's
-// non-interactive interface, so locking it leaves the default keyring that other tests use alone.
-class OwnKeyring {
-public:
-    OwnKeyring() {
-        qDBusRegisterMetaType<DBusSecret>();
-        QDBusInterface secrets(secretsService, secretsPath,
-                               QStringLiteral("org.freedesktop.Secret.Service"));
-        const QDBusMessage opened =
-            secrets.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
-                         QVariant::fromValue(QDBusVariant(QString())));
-        if (opened.type() != QDBusMessage::ReplyMessage) {
-            return;
-        }
-        session_ = opened.arguments().at(1).value<QDBusObjectPath>();
-        QDBusReply<QDBusObjectPath> created =
-            internal().call(QStringLiteral("CreateWithMasterPassword"),
-                            QVariantMap{{QStringLiteral("org.freedesktop.Secret.Collection.Label"),
-                                         QStringLiteral("Tallyhand test keyring")}},
-                            QVariant::fromValue(password()));
-        if (created.isValid()) {
-            path_ = created.value().path();
-        }
-    }
-
-    ~OwnKeyring() {
-        if (path_.isEmpty()) {
-            return;
-        }
-        internal().call(QStringLiteral("UnlockWithMasterPassword"),
-                        QVariant::fromValue(QDBusObjectPath(path_)),
-                        QVariant::fromValue(password()));
-        QDBusInterface(secretsService, path_, QStringLiteral("org.freedesktop.Secret.Collection"))
-            .call(QStringLiteral("Delete"));
-    }
-
-    QString path() const { return path_; }
-
-    bool lock() {
-        QDBusInterface secrets(secretsService, secretsPath,
-                               QStringLiteral("org.freedesktop.Secret.Service"));
-        const QDBusMessage reply =
-            secrets.call(QStringLiteral("Lock"),
-                         QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(path_)}));
-        return reply.type() == QDBusMessage::ReplyMessage && isLocked();
-    }
-
-    bool isLocked() const {
-        return QDBusInterface(secretsService, path_,
-                              QStringLiteral("org.freedesktop.Secret.Collection"))
-            .property("Locked")
-            .toBool();
-    }
-
-private:
-    static QDBusInterface internal() {
-        return QDBusInterface(
-            secretsService, secretsPath,
-            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
-    }
-
-    DBusSecret password() const {
-        return {session_, {}, QByteArray("own-keyring-password"), QStringLiteral("text/plain")};
-    }
-
-    QDBusObjectPath session_;
-    QString path_;
-};
 
 TEST_F(KeychainOnSecretService, LockedKeyringReadsAsLockedNotAsEmpty) {
     OwnKeyring keyring;

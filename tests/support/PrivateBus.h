@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -44,6 +45,11 @@ public:
 
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // This process's connection to the bus, also where the session bus was connected to before.
+    QDBusConnection connection() const {
+        return QDBusConnection::connectToBus(address, QStringLiteral("private-bus"));
+    }
 
     QString address;  // empty when the bus did not start
 
