@@ -130,10 +130,20 @@ int DevServerProcess::stop() {
     if (pid_ <= 0) {
         return -1;
     }
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     const int status = waitForExit(pid_, kStopTimeout);
     pid_ = -1;
     return status;
+}
+
+void DevServerProcess::kill() {
+    if (pid_ <= 0) {
+        return;
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 std::string DevServerProcess::log() const {

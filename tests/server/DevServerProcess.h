@@ -32,6 +32,8 @@ public:
 
     // Sends SIGTERM and returns the exit status (-1 when it had to be killed).
     int stop();
+    // Ends it at once with SIGKILL, as a crash or the out-of-memory killer would.
+    void kill();
 
     int apiPort() const { return apiPort_; }
     int webPort() const { return webPort_; }
