@@ -2,7 +2,8 @@
 // Expects the environment of scripts/with-test-env (private HOME and XDG folders, a D-Bus
 // session with an unlocked keyring, an Xvfb display); bench/run provides it.
 //
-// Usage: bench_runner [--only startup,memory,idle,upload,shares,png,recording,screencast,stalls]
+// Usage: bench_runner [--only startup,memory,idle,peers,upload,shares,png,recording,screencast,
+//                             stalls]
 //                     [--runs N]
 //                     [--bin DIR] [--log FILE]
 #include <netinet/in.h>
@@ -119,6 +120,40 @@ std::string randomHex(size_t bytes) {
     return text;
 }
 
+// CPU milliseconds per minute each program used over the same minute, in which nothing happens.
+std::vector<double> idleCpuPerMinute(const std::vector<const Child*>& programs) {
+    std::vector<double> before;
+    for (const Child* program : programs) {
+        before.push_back(program->cpuMs());
+    }
+    const double start = monotonicMs();
+    sleepMs(60000);
+    const double elapsed = monotonicMs() - start;
+    std::vector<double> used;
+    for (size_t i = 0; i < programs.size(); ++i) {
+        used.push_back((programs[i]->cpuMs() - before[i]) * 60000 / elapsed);
+    }
+    return used;
+}
+
+// Copies a new text, as a user would, and returns it: a program watching the clipboard sees it.
+std::string copyProbe() {
+    const std::string probe = "bench-idle-probe-" + randomHex(4);
+    runChecked({"sh", "-c", "printf %s \"$1\" | xclip -selection clipboard", "sh", probe});
+    return probe;
+}
+
+// Whether `condition` comes true within 5 s.
+bool eventually(const std::function<bool()>& condition) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        sleepMs(500);
+        if (condition()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class Bench {
 public:
     Bench(fs::path bin, int startupRuns) : m_bin(std::move(bin)), m_startupRuns(startupRuns) {
@@ -165,6 +200,9 @@ public:
 
     void startup(std::vector<Figure>& figures);
     void footprintAndIdle(std::vector<Figure>& figures, bool memory, bool idle);
+    // The programs a user would pick instead, beside ours in the same run: CopyQ's memory and
+    // idle CPU while it watches the clipboard, Flameshot's daemon and its full-screen capture.
+    void peers(std::vector<Figure>& figures);
     // Uploads and downloads of a large file, ours against curl's.
     void upload(std::vector<Figure>& figures);
     void shares(std::vector<Figure>& figures);
@@ -177,6 +215,11 @@ public:
     void stalls(std::vector<Figure>& figures);
 
 private:
+    // Whether the dev server holds `text` in the clipboard history within a few seconds.
+    bool reachedServer(const std::string& text) const;
+    // Milliseconds each full-screen capture to a PNG file took, ours and Flameshot's by turns.
+    std::pair<std::vector<double>, std::vector<double>> fullScreenCaptures(int runs) const;
+
     // The session token in the keyring, where the client looks for it.
     void storeToken() {
         runChecked({"sh", "-c",
@@ -358,33 +401,163 @@ void Bench::footprintAndIdle(std::vector<Figure>& figures, bool memory, bool idl
         reference->terminate();
     }
     if (idle) {
-        const double before = client.cpuMs();
-        const double start = monotonicMs();
-        sleepMs(60000);
-        const double used = (client.cpuMs() - before) * 60000 / (monotonicMs() - start);
         Figure figure{.name = "idle CPU with clipboard sync on",
                       .unit = "ms/min",
-                      .ours = used,
+                      .ours = idleCpuPerMinute({&client}).front(),
                       .maxValue = 60,
                       .target = "≤ 60 ms per minute",
                       .underLoad = underLoad};
         // Sync must really have been on: a copied text has to reach the server.
-        const std::string probe = "bench-idle-probe-" + randomHex(4);
-        runChecked({"sh", "-c", "printf %s \"$1\" | xclip -selection clipboard", "sh", probe});
-        bool arrived = false;
-        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
-            sleepMs(500);
-            arrived = runChecked({"curl", "-sS", "-H", "Authorization: Bearer " + m_token,
-                                  m_apiBase + "/clipboard"})
-                          .find(probe) != std::string::npos;
-        }
-        if (!arrived) {
+        if (!reachedServer(copyProbe())) {
             figure.problem = "clipboard sync was not on: a copied text never reached the server";
             figure.ours.reset();
         }
         figures.push_back(figure);
     }
     client.terminate();
+}
+
+bool Bench::reachedServer(const std::string& text) const {
+    return eventually([&] {
+        return runChecked({"curl", "-sS", "-H", "Authorization: Bearer " + m_token,
+                           m_apiBase + "/clipboard"})
+                   .find(text) != std::string::npos;
+    });
+}
+
+// The width and height a PNG file says it has; none when it is no PNG.
+std::optional<std::pair<unsigned, unsigned>> pngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) ||
+        std::string(reinterpret_cast<char*>(head + 1), 3) != "PNG") {
+        return std::nullopt;
+    }
+    const auto bigEndian = [&head](int at) {
+        return unsigned(head[at]) << 24 | unsigned(head[at + 1]) << 16 |
+               unsigned(head[at + 2]) << 8 | unsigned(head[at + 3]);
+    };
+    return std::pair{bigEndian(16), bigEndian(20)};
+}
+
+std::pair<std::vector<double>, std::vector<double>> Bench::fullScreenCaptures(int runs) const {
+    const auto capture = [this](const std::vector<std::string>& argv, const fs::path& file) {
+        fs::remove(file);
+        Child tool(argv);
+        const Child::Usage usage = tool.wait(30000);
+        if (usage.exitStatus != 0 || !pngSize(file)) {
+            throw std::runtime_error(argv[0] + " wrote no PNG file (exit status " +
+                                     std::to_string(usage.exitStatus) + "; see the log)");
+        }
+        return usage.wallMs;
+    };
+    const fs::path oursFile = m_scratch / "capture-ours.png";
+    const fs::path theirsFile = m_scratch / "capture-flameshot.png";
+    const auto ours = [&] {
+        return capture({program("tallyhand-screencapture"), "-x", oursFile.string()}, oursFile);
+    };
+    const auto theirs = [&] {
+        return capture({"flameshot", "full", "-p", theirsFile.string()}, theirsFile);
+    };
+    // Flameshot 12 captures in the `full` process itself and sends its daemon nothing; the daemon
+    // runs because a user of Flameshot has it running. One of each first: both find caches warm.
+    ours();
+    theirs();
+    if (pngSize(oursFile) != pngSize(theirsFile)) {
+        throw std::runtime_error("the two tools captured screens of different sizes");
+    }
+    std::pair<std::vector<double>, std::vector<double>> times;
+    for (int run = 0; run < runs; ++run) {
+        times.first.push_back(ours());
+        times.second.push_back(theirs());
+    }
+    return times;
+}
+
+void Bench::peers(std::vector<Figure>& figures) {
+    for (const std::string peer : {"copyq", "flameshot"}) {
+        try {
+            runChecked({"sh", "-c", "command -v " + peer});
+        } catch (const std::runtime_error&) {
+            throw std::runtime_error(peer + " is not installed (bench/install-peers installs it)");
+        }
+    }
+    const bool underLoad = busyCores() > kBusyCores;
+    // Screenshots of a desktop with something on it, not of an empty black screen.
+    Child desktop({program("bench_shown_desktop")});
+    // Both as they start by default: CopyQ watches the clipboard, Flameshot waits in the
+    // background for a capture.
+    Child copyq({"copyq"});
+    Child flameshot({"flameshot"});
+    const double startedAt = monotonicMs();
+    Child client({program("tallyhand")}, {"TALLYHAND_BENCH_MARKERS=1"});
+    const bool closed = closeMainWindow(client);
+    sleepMs(startedAt + 5000 - monotonicMs());
+    const double oursMiB = client.residentMiB();
+    const double copyqMiB = copyq.residentMiB();
+    const double flameshotMiB = flameshot.residentMiB();
+    const std::vector<double> idleCpu = idleCpuPerMinute({&client, &copyq});
+
+    // Each really watches the clipboard: both see a text copied after the idle minute.
+    const std::string probe = copyProbe();
+    std::string problem = closed ? "" : "Our main window could not be closed with Ctrl+W. ";
+    if (!reachedServer(probe)) {
+        problem += "Our clipboard sync was not on. ";
+    }
+    if (!eventually([&] { return runChecked({"copyq", "read", "0"}) == probe; })) {
+        problem += "CopyQ did not see a copied text.";
+    }
+    Figure memory{.name = "CopyQ beside ours: idle resident memory, clipboard watched",
+                  .unit = "MiB",
+                  .ours = oursMiB,
+                  .reference = copyqMiB,
+                  .target = "—",
+                  .problem = problem};
+    Figure cpu{.name = "  idle CPU over a minute",
+               .unit = "ms/min",
+               .ours = idleCpu[0],
+               .reference = idleCpu[1],
+               .target = "—",
+               .underLoad = underLoad};
+    if (!problem.empty()) {
+        memory.ours.reset();
+        cpu.ours.reset();
+    }
+    figures.push_back(memory);
+    figures.push_back(cpu);
+    copyq.terminate();
+
+    Figure daemon{.name = "Flameshot beside ours: idle resident memory of its daemon",
+                  .unit = "MiB",
+                  .ours = oursMiB,
+                  .reference = flameshotMiB,
+                  .target = "—"};
+    Figure capture{.name = "  full-screen capture to a PNG file (median of 7)",
+                   .unit = "ms",
+                   .target = "—",
+                   .underLoad = underLoad};
+    try {
+        // The daemon holds its name on the session bus while it runs.
+        runChecked({"dbus-send", "--session", "--print-reply", "--dest=org.flameshot.Flameshot",
+                    "/", "org.freedesktop.DBus.Peer.Ping"});
+    } catch (const std::runtime_error&) {
+        daemon.problem = capture.problem = "Flameshot's daemon is not on the session bus";
+        daemon.ours.reset();
+    }
+    if (daemon.problem.empty()) {
+        try {
+            const auto [ours, theirs] = fullScreenCaptures(7);
+            capture.ours = median(ours);
+            capture.reference = median(theirs);
+        } catch (const std::runtime_error& error) {
+            capture.problem = error.what();
+        }
+    }
+    figures.push_back(daemon);
+    figures.push_back(capture);
+    flameshot.terminate();
+    client.terminate();
+    desktop.terminate();
 }
 
 Bench::Transfer Bench::curlTransfer(std::vector<std::string> arguments) {
@@ -931,8 +1104,8 @@ std::set<std::string> split(const std::string& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::set<std::string> all = {"startup", "memory",    "idle",       "upload", "shares",
-                                       "png",     "recording", "screencast", "stalls"};
+    const std::set<std::string> all = {"startup", "memory", "idle",      "peers",      "upload",
+                                       "shares",  "png",    "recording", "screencast", "stalls"};
     std::set<std::string> chosen = all;
     int runs = 10;
     fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
@@ -974,6 +1147,7 @@ int main(int argc, char** argv) {
                      bench.footprintAndIdle(figures, false, true);
                  }
              }},
+            {"peers", [&] { bench.peers(figures); }},
             {"upload", [&] { bench.upload(figures); }},
             {"shares", [&] { bench.shares(figures); }},
             {"png", [&] { bench.png(figures); }},

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -30,6 +31,41 @@ std::string& logPath() {
 
 double toMs(const timeval& time) {
     return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
+
+// `root` and every process descended from it.
+std::vector<pid_t> processTree(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> parents;  // (process, its parent)
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // "PID (COMMAND) STATE PPID ...": the command may hold spaces and parentheses.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t end = line.rfind(')');
+        if (end == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(line.substr(end + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent) {
+            parents.emplace_back(static_cast<pid_t>(std::stol(name)), parent);
+        }
+    }
+    std::vector<pid_t> tree = {root};
+    for (size_t next = 0; next < tree.size(); ++next) {
+        for (const auto& [process, parent] : parents) {
+            if (parent == tree[next]) {
+                tree.push_back(process);
+            }
+        }
+    }
+    return tree;
 }
 
 }  // namespace
@@ -167,27 +203,33 @@ Child::Usage Child::terminate() {
 }
 
 double Child::residentMiB() const {
-    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
+    double kiB = 0;
+    for (const pid_t process : processTree(m_pid)) {
+        std::ifstream status("/proc/" + std::to_string(process) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0) {
+                kiB += std::stod(line.substr(6));
+                break;
+            }
         }
     }
-    return 0;
+    return kiB / 1024.0;
 }
 
 double Child::cpuMs() const {
     // Every thread's time on a CPU in nanoseconds: finer than the 10 ms ticks of /proc/PID/stat,
     // which matters for an idle process.
     double nanoseconds = 0;
-    std::error_code error;
-    const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double onCpu = 0;
-        if (schedstat >> onCpu) {
-            nanoseconds += onCpu;
+    for (const pid_t process : processTree(m_pid)) {
+        std::error_code error;
+        const std::string tasks = "/proc/" + std::to_string(process) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::ifstream schedstat(task.path() / "schedstat");
+            double onCpu = 0;
+            if (schedstat >> onCpu) {
+                nanoseconds += onCpu;
+            }
         }
     }
     return nanoseconds / 1e6;

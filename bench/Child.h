@@ -39,7 +39,8 @@ public:
     // Asks it to end (SIGTERM), then waits a little before killing it.
     Usage terminate();
 
-    // Read from /proc while it runs.
+    // Read from /proc while it runs, for it and the processes it started: a program's helper
+    // process (CopyQ's clipboard monitor) is part of what it costs.
     double residentMiB() const;
     double cpuMs() const;
 
