@@ -292,6 +292,9 @@ std::optional<UserInfo> AuthService::rememberedUser() {
 }
 
 void AuthService::logout() {
+    // A locked keyring reports the token removed while it keeps it: the origin it belongs to goes
+    // too, so a token left behind is never used again. A sign-in sets the origin anew.
+    Preferences::shared().setValue(Preferences::sessionOriginKey, QString());
     QCoro::connect(KeychainHelper::shared().remove(kTokenKey), this, [] {});
     m_retryTimer.stop();
     m_confirmed = false;

@@ -28,7 +28,8 @@ public:
     static inline const QString isDarkModeKey = QStringLiteral("isDarkMode");
     static inline const QString themeNameKey = QStringLiteral("themeName");
     static inline const QString themeAccentKey = QStringLiteral("themeAccent");
-    // The origin (scheme, host, port) of the API the stored session token was obtained from.
+    // The origin (scheme, host, port) of the API the stored session token was obtained from;
+    // empty after a sign-out, so that no token is used until the next sign-in.
     static inline const QString sessionOriginKey = QStringLiteral("sessionOrigin");
     // The signed-in user as the service last confirmed it (JSON), shown while it cannot be asked.
     static inline const QString lastUserKey = QStringLiteral("lastUser");

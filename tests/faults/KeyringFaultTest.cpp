@@ -44,6 +44,7 @@ class CountedSecretService final : public CredentialStore {
 public:
     int reads = 0;
     int answered = 0;
+    int removed = 0;  // removals that have finished
 
     CredentialRead read(const QString& service, const QString& account) override {
         ++reads;
@@ -66,7 +67,10 @@ public:
     }
 
     QCoro::Task<CredentialWrite> remove(QString service, QString account) override {
-        return m_store.remove(service, account);
+        QCoro::Task<CredentialWrite> removing = m_store.remove(service, account);
+        CredentialWrite result = co_await std::move(removing);
+        ++removed;
+        co_return result;
     }
 
 private:
@@ -287,6 +291,27 @@ TEST_F(LockedKeyring, ABrowserSignInSaysTheKeyringIsLockedAndWorksOnceItIsUnlock
     EXPECT_EQ(request().header("Authorization"), "Bearer tok-3");
     report("longest stall of the event loop", watch.longestMs());
     EXPECT_LT(watch.longestMs(), 500);
+}
+
+TEST_F(LockedKeyring, ASignOutWhileLockedStaysSignedOutOnceTheKeyringIsUnlocked) {
+    ASSERT_TRUE(await(store->store(KeychainHelper::shared().service(), AuthService::kTokenKey,
+                                   QByteArrayLiteral("tok-1")))
+                    .ok);
+    AuthService& auth = AuthService::shared();
+    ASSERT_TRUE(auth.isAuthenticated());
+    ASSERT_TRUE(keyring.lock());
+
+    auth.logout();
+    EXPECT_FALSE(auth.isAuthenticated());
+    ASSERT_TRUE(waitUntil([&] { return store->removed == 1; }, 30s));
+    ASSERT_TRUE(keyring.unlock());
+    // The keyring kept the token (it said it removed it); the program does not use it again.
+    ASSERT_EQ(store->read(KeychainHelper::shared().service(), AuthService::kTokenKey).secret,
+              QByteArrayLiteral("tok-1"));
+    await(KeychainHelper::shared().refresh(AuthService::kTokenKey));
+    EXPECT_EQ(AuthService::sessionToken(), std::nullopt);
+    EXPECT_FALSE(auth.isAuthenticated());
+    EXPECT_FALSE(request().hasHeader("Authorization"));
 }
 
 }  // namespace
