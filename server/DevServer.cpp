@@ -56,6 +56,25 @@ void logRequests(httplib::Server& server, const char* name) {
     });
 }
 
+// cpp-httplib compresses for a client that accepts brotli at brotli's highest quality, meant for
+// files compressed once: about 40 ms for a page of 100 share links, which is sent in about 1 ms
+// otherwise. A service compresses its answers as they are made at a fast level, as gzip here does.
+void preferGzip(httplib::Server& server) {
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        // The request is the server's own, not a constant: only the handler's view of it is.
+        auto& headers = const_cast<httplib::Request&>(req).headers;
+        const auto accepted = headers.find("Accept-Encoding");
+        if (accepted != headers.end() && accepted->second.find("br") != std::string::npos) {
+            const bool gzip = accepted->second.find("gzip") != std::string::npos;
+            headers.erase(accepted);
+            if (gzip) {
+                headers.emplace("Accept-Encoding", "gzip");
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
 }  // namespace
 
 DevServer::DevServer(const Options& options)
@@ -70,6 +89,11 @@ DevServer::~DevServer() {
 
 void DevServer::bind(httplib::Server& server, int requestedPort, int& boundPort, const char* what) {
     server.set_socket_options(reuseAddressOnly);
+    // Before the listening socket is made: the connections it accepts inherit the option, and a
+    // later call reaches no socket. Without it the body of an answer on a kept-alive connection
+    // waits for the client's delayed ACK of the separately written header (about 40 ms).
+    server.set_tcp_nodelay(true);
+    preferGzip(server);
     if (requestedPort == 0) {
         boundPort = server.bind_to_any_port(kHost);
     } else {
@@ -98,9 +122,6 @@ void DevServer::start() {
     // An idle keep-alive connection would otherwise hold a stop for up to 5 s.
     api_.set_keep_alive_timeout(1);
     web_.set_keep_alive_timeout(1);
-    // Small answers on a kept-alive connection otherwise wait ~40 ms for Nagle's algorithm.
-    api_.set_tcp_nodelay(true);
-    web_.set_tcp_nodelay(true);
     api_.set_payload_max_length(options_.maxUploadBytes);
     installApiErrorHandlers(api_, options_.maxUploadBytes);
     ApiRouter router(api_, *context_);
