@@ -205,6 +205,7 @@ public:
     void peers(std::vector<Figure>& figures);
     // Uploads and downloads of a large file, ours against curl's.
     void upload(std::vector<Figure>& figures);
+    // The share links page, then the other pages with long lists.
     void shares(std::vector<Figure>& figures);
     void png(std::vector<Figure>& figures);
     void recording(std::vector<Figure>& figures);
@@ -273,7 +274,11 @@ private:
         std::vector<double> answerToPaint, showToPaint, longestStall;
         std::string problem;
     };
-    SharesPage measureSharesPage(int runs);
+    // `runs` loads of the page of `list` (bench_shares measure LIST), each showing `entries`.
+    SharesPage measureListPage(const std::string& list, long long entries, int runs);
+    SharesPage measureSharesPage(int runs) { return measureListPage("shares", kShareCount, runs); }
+    // The clipboard, captures and files pages, each with a full first page.
+    void otherLists(std::vector<Figure>& figures);
     void addStallFigure(std::vector<Figure>& figures, const std::string& what,
                         const std::vector<double>& stalls, bool underLoad,
                         const std::string& problem = {}) const;
@@ -705,22 +710,22 @@ void Bench::seedShares() {
     m_sharesSeeded = true;
 }
 
-Bench::SharesPage Bench::measureSharesPage(int runs) {
+Bench::SharesPage Bench::measureListPage(const std::string& list, long long entries, int runs) {
     SharesPage result;
     for (int run = 0; run < runs; ++run) {
-        Child page({program("bench_shares"), "measure"});
+        Child page({program("bench_shares"), "measure", list});
         const auto line = page.readLine(90000);
         const Child::Usage usage = page.wait(10000);
         if (!line || usage.exitStatus != 0) {
-            result.problem = usage.exitStatus == 3 ? "the share links page has no list view"
+            result.problem = usage.exitStatus == 3 ? "the " + list + " page has no list view"
                                                    : "bench_shares measure failed (see the log)";
             break;
         }
         std::map<std::string, double> numbers = numbersOf(*line);
-        const auto count = static_cast<long long>(numbers["shares"]);
-        if (count != kShareCount) {
-            result.problem = "the page showed " + std::to_string(count) + " links, not " +
-                             std::to_string(kShareCount);
+        const auto count = static_cast<long long>(numbers["entries"]);
+        if (count != entries) {
+            result.problem = "the page showed " + std::to_string(count) + " entries, not " +
+                             std::to_string(entries);
         }
         result.answerToPaint.push_back(numbers["answer-to-paint-ms"]);
         result.showToPaint.push_back(numbers["show-to-paint-ms"]);
@@ -746,7 +751,8 @@ void Bench::shares(std::vector<Figure>& figures) {
                  .problem = problem};
     Figure load{.name = "  the page shown to first paint (50 pages fetched)",
                 .unit = "ms",
-                .target = "—",
+                .maxValue = 300,
+                .target = "≤ 300 ms",
                 .underLoad = underLoad};
     if (!answerToPaint.empty()) {
         paint.ours = median(answerToPaint);
@@ -754,6 +760,35 @@ void Bench::shares(std::vector<Figure>& figures) {
     }
     figures.push_back(paint);
     figures.push_back(load);
+    otherLists(figures);
+}
+
+void Bench::otherLists(std::vector<Figure>& figures) {
+    Child seeder({program("bench_shares"), "seed-lists"});
+    if (seeder.wait(600000).exitStatus != 0) {
+        throw std::runtime_error("seeding the clipboard, captures and files failed (see the log)");
+    }
+    struct List {
+        std::string name, title;
+        long long entries;
+    };
+    const std::vector<List> lists = {{"clipboard", "clipboard, 50 entries", 50},
+                                     {"captures", "recent captures, 100", 100},
+                                     {"files", "files, 100", 100}};
+    for (const List& list : lists) {
+        const bool underLoad = busyCores() > kBusyCores;
+        const SharesPage measured = measureListPage(list.name, list.entries, 5);
+        Figure paint{.name = list.title + ": answer to first paint (median of 5)",
+                     .unit = "ms",
+                     .maxValue = 100,
+                     .target = "≤ 100 ms",
+                     .underLoad = underLoad,
+                     .problem = measured.problem};
+        if (!measured.answerToPaint.empty()) {
+            paint.ours = median(measured.answerToPaint);
+        }
+        figures.push_back(paint);
+    }
 }
 
 void Bench::png(std::vector<Figure>& figures) {
