@@ -115,6 +115,28 @@ TEST_F(AuthAndErrors, OversizedUploadIsRefusedWith413) {
               201);
 }
 
+// Brotli as cpp-httplib does it (its highest quality) takes about 40 ms per list answer.
+TEST_F(AuthAndErrors, AnswersAreCompressedWithGzipNeverBrotli) {
+    const struct {
+        std::string accepted;
+        std::string encoding;
+    } cases[] = {{"gzip, deflate, br", "gzip"}, {"br", ""}, {"gzip", "gzip"}, {"", ""}};
+    const std::string expected = api().get("/auth/me").raw;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accepted);
+        httplib::Client cli("127.0.0.1", server_->apiPort());
+        httplib::Headers headers{{"Authorization", std::string("Bearer ") + kTokenA}};
+        if (!c.accepted.empty()) {
+            headers.emplace("Accept-Encoding", c.accepted);
+        }
+        const auto result = cli.Get("/auth/me", headers);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        EXPECT_EQ(result->get_header_value("Content-Encoding"), c.encoding);
+        EXPECT_EQ(result->body, expected);
+    }
+}
+
 TEST(DevServerCommandLine, HelpAndBadArguments) {
     const auto help = runDevServer({"--help"});
     EXPECT_EQ(help.status, 0);
