@@ -44,13 +44,18 @@ TEST_F(TrayDesktop, TheIconSitsInTheTrayAndAClickShowsTheMainWindow) {
     main.close();
 
     ASSERT_TRUE(waitUntil([&] { return tray->geometry().width() > 0; }, 10s));
-    const QPoint centre = tray->geometry().center();
-    ASSERT_EQ(QProcess::execute(
-                  QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QString::number(centre.x()),
-                   QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")}),
-              0);
-    EXPECT_TRUE(waitUntil([&] { return main.isVisible(); }));
+    // The tray places the icon a moment before it passes clicks on to it: click again until then.
+    bool shown = false;
+    for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
+        const QPoint centre = tray->geometry().center();
+        ASSERT_EQ(QProcess::execute(
+                      QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(centre.x()),
+                       QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                  0);
+        shown = waitUntil([&] { return main.isVisible(); }, 500ms);
+    }
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
