@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -47,6 +48,15 @@ public:
             setContent(std::exchange(m_makeContent, nullptr));
         }
         QWidget::setVisible(visible);
+        if (!visible) {
+            // Closing drops the native window but keeps the window-sized backing store (a few
+            // MiB) while the program waits in the tray; it is made again when shown.
+            QTimer::singleShot(0, this, [this] {
+                if (!isVisible()) {
+                    destroy();
+                }
+            });
+        }
     }
 
 private:

@@ -123,6 +123,18 @@ TEST_F(Launch, TheTrayShowsTheLogoAndAClickBringsBackTheMainWindow) {
     EXPECT_TRUE(main.isVisible());
 }
 
+TEST_F(Launch, AWindowClosedDuringTheLaunchStaysClosedAndLetsGoOfItsNativeWindow) {
+    launch();
+    QWidget& main = app->mainWindow();
+    main.close();
+    // Past the launch's delayed bring-to-front.
+    QTest::qWait(AppDelegate::kShowMainWindowDelayMs + 100);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(main.windowHandle(), nullptr);
+    statusItem->click();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+}
+
 TEST_F(Launch, TheTrayMenuOpensThePreferencesWindowMadeWhenFirstShown) {
     launch();
     EXPECT_EQ(preferencesContentMade, 0);
