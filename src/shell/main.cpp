@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QStringList>
 
 #include "account/AccountApiSession.h"
@@ -24,6 +23,7 @@
 #include "shell/ShellServices.h"
 #include "shell/SingleInstance.h"
 #include "shell/TallyhandApp.h"
+#include "ui/Icons.h"
 #include "ui/TallyhandBrandAsset.h"
 
 namespace {
@@ -38,18 +38,6 @@ QString versionText() {
         .arg(QStringLiteral(TALLYHAND_VERSION), found(ProcessScreenshotLauncher::findTool()),
              found(SecretServiceCredentialStore::helperProgram()),
              found(RecorderLibrary::findModule()));
-}
-
-void useIconTheme() {
-    QStringList paths = QIcon::themeSearchPaths();
-    if (!paths.contains(QStringLiteral("/usr/share/icons"))) {
-        paths.append(QStringLiteral("/usr/share/icons"));
-    }
-    QIcon::setThemeSearchPaths(paths);
-    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
-        QIcon::setThemeName(QStringLiteral("breeze"));
-    }
 }
 
 void printError(const QString& line) {
@@ -138,7 +126,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    useIconTheme();
+    Icons::useIconTheme();
     // The compiled-in logo, the same artwork as the installed icon: asking the icon theme for it
     // would read every theme's index before the window could open.
     QApplication::setWindowIcon(TallyhandBrandAsset::windowIcon());

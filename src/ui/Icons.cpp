@@ -3,81 +3,9 @@
 #include <QHash>
 #include <QPainter>
 
-namespace {
-
-struct SymbolName {
-    const char* symbol;
-    const char* freedesktop;
-};
-
-// Every symbol the screens use, with the closest freedesktop (or Breeze) icon.
-constexpr SymbolName kSymbols[] = {
-    {"arrow.clockwise", "view-refresh"},
-    {"arrow.down.circle.fill", "download"},
-    {"arrow.triangle.2.circlepath", "state-sync"},
-    {"arrow.up.circle", "cloud-upload"},
-    {"arrow.uturn.left", "go-up"},
-    {"bolt", "flash"},
-    {"camera", "camera-photo"},
-    {"clipboard", "edit-paste"},
-    {"desktopcomputer", "computer"},
-    {"doc", "text-x-generic"},
-    {"doc.on.clipboard", "edit-paste"},
-    {"doc.on.doc", "edit-copy"},
-    {"doc.text", "text-x-generic"},
-    {"eye", "visibility"},
-    {"folder", "folder"},
-    {"folder.badge.plus", "folder-new"},
-    {"folder.fill", "folder"},
-    {"gear", "configure"},
-    {"gearshape", "settings-configure"},
-    {"icloud.and.arrow.up", "cloud-upload"},
-    {"iphone.and.arrow.right.and.arrow.left", "smartphone"},
-    {"link", "link"},
-    {"lock.shield", "security-high"},
-    {"macwindow", "window"},
-    {"moon", "weather-clear-night"},
-    {"moon.fill", "weather-clear-night"},
-    {"note.text", "view-pim-notes"},
-    {"paintpalette", "color-management"},
-    {"pause.circle", "media-playback-pause"},
-    {"pencil", "document-edit"},
-    {"person", "user-identity"},
-    {"photo", "image-x-generic"},
-    {"photo.on.rectangle.angled", "view-preview"},
-    {"photo.stack", "image-x-generic"},
-    {"pin", "pin"},
-    {"pin.fill", "window-pin"},
-    {"pin.slash", "window-unpin"},
-    {"play.circle", "media-playback-start"},
-    {"plus", "list-add"},
-    {"record.circle", "media-record"},
-    {"rectangle.dashed", "select-rectangular"},
-    {"rectangle.portrait.and.arrow.right", "application-exit"},
-    {"sidebar.left", "sidebar-collapse-left"},
-    {"square.and.arrow.down", "download"},
-    {"square.and.arrow.up", "document-share"},
-    {"stop.circle.fill", "media-playback-stop"},
-    {"sun.max", "brightness-high"},
-    {"sun.max.fill", "brightness-high"},
-    {"trash", "edit-delete"},
-    {"video.fill", "video-x-generic"},
-    {"wrench.and.screwdriver", "tools"},
-    {"wrench.and.screwdriver.fill", "tools"},
-};
-
-}  // namespace
+#include "ui/IconRasters.h"
 
 namespace Icons {
-
-QString freedesktopName(const QString& symbol) {
-    for (const SymbolName& entry : kSymbols) {
-        if (symbol == QLatin1String(entry.symbol)) {
-            return QLatin1String(entry.freedesktop);
-        }
-    }
-    return symbol;
-}
 
 QIcon icon(const QString& symbol) {
     return QIcon::fromTheme(freedesktopName(symbol));
@@ -92,7 +20,10 @@ QPixmap tinted(const QString& symbol, const QColor& color, int size, qreal devic
     if (auto found = cache.constFind(key); found != cache.constEnd()) {
         return *found;
     }
-    QPixmap pixmap = icon(symbol).pixmap(QSize(size, size), devicePixelRatio);
+    QPixmap pixmap = IconRasters::pixmap(freedesktopName(symbol), size, devicePixelRatio);
+    if (pixmap.isNull()) {
+        pixmap = icon(symbol).pixmap(QSize(size, size), devicePixelRatio);
+    }
     if (!pixmap.isNull()) {
         QPainter painter(&pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);

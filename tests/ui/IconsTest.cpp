@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "shell/DesktopPage.h"
+#include "ui/IconRasters.h"
 #include "ui/Icons.h"
 #include "ui/ThemeModeOption.h"
 
@@ -43,6 +44,37 @@ TEST(Icons, EverySymbolOfTheMainWindowHasAnIconInTheFallbackTheme) {
         EXPECT_TRUE(drawn) << symbol.toStdString();
     }
     EXPECT_EQ(Icons::freedesktopName(QStringLiteral("edit-delete")), QStringLiteral("edit-delete"));
+}
+
+// The icons made at build time stand in for the theme's own: they must draw the same pixels.
+TEST(Icons, TheIconsMadeAtBuildTimeDrawAsTheThemeDoes) {
+    Icons::useIconTheme();
+    QIcon::setThemeName(Icons::kFallbackTheme);
+    // The test machine has the fallback theme, so the build made them.
+    ASSERT_FALSE(IconRasters::all().empty());
+    for (const IconRasters::Raster& raster : IconRasters::all()) {
+        const QString name = QLatin1String(raster.name);
+        SCOPED_TRACE(name.toStdString() + " " + std::to_string(raster.size));
+        const QImage theirs = QIcon::fromTheme(name)
+                                  .pixmap(QSize(raster.size, raster.size), 1.0)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage ours = IconRasters::pixmap(name, raster.size, 1.0).toImage();
+        ASSERT_EQ(ours.size(), theirs.size());
+        int differing = 0;
+        for (int y = 0; y < ours.height(); ++y) {
+            for (int x = 0; x < ours.width(); ++x) {
+                differing += qAlpha(ours.pixel(x, y)) != qAlpha(theirs.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    // Another desktop theme, another ratio or an unmade size: drawn from the theme.
+    const QString name = QLatin1String(IconRasters::all().front().name);
+    EXPECT_TRUE(IconRasters::pixmap(name, 15, 1.0).isNull());
+    EXPECT_TRUE(IconRasters::pixmap(name, IconRasters::kSizes[0], 2.0).isNull());
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    EXPECT_TRUE(IconRasters::pixmap(name, IconRasters::kSizes[0], 1.0).isNull());
 }
 
 }  // namespace
