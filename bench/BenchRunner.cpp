@@ -320,6 +320,9 @@ bool closeMainWindow(Child& client) {
             return std::nullopt;
         }
     };
+    // The launch brings the window to the front again 0.2 s after it starts: closed before that,
+    // it would come back.
+    sleepMs(500);
     const std::optional<std::string> window = visibleWindow();
     if (!window) {
         return false;

@@ -80,13 +80,9 @@ void AppDelegate::applicationDidFinishLaunching(bool openWindow) {
         return;
     }
     // The window opens with the launch, as a desktop program's window does; the delayed call
-    // then brings it to the front once the launch has settled, unless the user closed it.
+    // then brings it to the front once the launch has settled.
     m_app.mainWindow().show();
-    QTimer::singleShot(kShowMainWindowDelayMs, this, [this] {
-        if (m_app.mainWindow().isVisible()) {
-            bringToFront(m_app.mainWindow());
-        }
-    });
+    QTimer::singleShot(kShowMainWindowDelayMs, this, &AppDelegate::showMainWindow);
 }
 
 void AppDelegate::applyLaunchAtLoginStatic(bool enabled) {

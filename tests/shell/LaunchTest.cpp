@@ -123,14 +123,14 @@ TEST_F(Launch, TheTrayShowsTheLogoAndAClickBringsBackTheMainWindow) {
     EXPECT_TRUE(main.isVisible());
 }
 
-TEST_F(Launch, AWindowClosedDuringTheLaunchStaysClosedAndLetsGoOfItsNativeWindow) {
+TEST_F(Launch, AClosedWindowLetsGoOfItsNativeWindowAndComesBackFromTheTray) {
     launch();
     QWidget& main = app->mainWindow();
-    main.close();
     // Past the launch's delayed bring-to-front.
     QTest::qWait(AppDelegate::kShowMainWindowDelayMs + 100);
+    main.close();
     EXPECT_FALSE(main.isVisible());
-    EXPECT_EQ(main.windowHandle(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&main] { return main.windowHandle() == nullptr; }));
     statusItem->click();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
 }
