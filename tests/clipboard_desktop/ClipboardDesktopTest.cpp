@@ -134,6 +134,9 @@ TEST_P(PasteboardOnX11, CountsForeignCopiesAndEachOwnWriteOnce) {
 }
 
 TEST_P(PasteboardOnX11, ATextOverTheLimitIsNotGivenAndSaysSo) {
+    // What an earlier test left on the clipboard is read before this test's copies.
+    copyElsewhere("before");
+    ASSERT_TRUE(waitUntil([&] { return pasteboard->text() == QStringLiteral("before"); }));
     const qint64 start = pasteboard->changeCount();
     copyElsewhere(QByteArray(static_cast<qsizetype>(Pasteboard::kTextLimit) + 1, 'h'));
     ASSERT_TRUE(waitUntil([&] { return pasteboard->changeCount() > start; }));
