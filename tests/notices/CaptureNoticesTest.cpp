@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "capture/CaptureFixture.h"
 #include "core/Preferences.h"
@@ -162,6 +163,10 @@ TEST_F(CaptureNoticesTest, WithoutADaemonOrWithNotificationsOffOnlyTheStatusTell
     acceptUploads();
     await(service.captureFullScreen());
     EXPECT_EQ(status(), QStringLiteral("Screenshot uploaded!"));
+    // The notice goes out once its picture is read on a worker thread: it must have found no
+    // daemon before one starts.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(100);
 
     startDaemon();
     Preferences::shared().setValue(Preferences::showNotificationsKey, false);
