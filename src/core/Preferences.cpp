@@ -62,9 +62,24 @@ bool Preferences::contains(const QString& key) const {
 }
 
 void Preferences::setValue(const QString& key, const QVariant& value) {
-    settings_.setValue(key, value);
-    save();
+    // Each write syncs the file to disk, and the launch stores values that rarely change: an
+    // unchanged one is not written again, unless an earlier write still waits for room.
+    if (!holds(key, value) || unsaved_) {
+        settings_.setValue(key, value);
+        save();
+    }
     Q_EMIT changed(key, value);
+}
+
+bool Preferences::holds(const QString& key, const QVariant& value) const {
+    if (!settings_.contains(key)) {
+        return false;
+    }
+    const QVariant stored = settings_.value(key);
+    // Read back from the file, every value is text ("true", "42").
+    return stored == value ||
+           (stored.typeId() == QMetaType::QString && value.canConvert<QString>() &&
+            stored.toString() == value.toString());
 }
 
 void Preferences::remove(const QString& key) {
@@ -78,11 +93,14 @@ void Preferences::save() {
     // as it was; the changes stay pending and go with the next sync.
     settings_.sync();
     if (settings_.status() != QSettings::AccessError) {
+        unsaved_ = false;
         return;
     }
     // QSettings keeps its first error for good. A new one over the same file shares the pending
     // changes, tries them again as it opens, and tells how that went.
-    if (QSettings(settings_.fileName(), QSettings::IniFormat).status() == QSettings::AccessError) {
+    unsaved_ =
+        QSettings(settings_.fileName(), QSettings::IniFormat).status() == QSettings::AccessError;
+    if (unsaved_) {
         Q_EMIT saveFailed(QStringLiteral("Settings could not be saved to %1 (is the disk full?)")
                               .arg(settings_.fileName()));
     }

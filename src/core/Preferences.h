@@ -52,7 +52,8 @@ public:
         const QString& key) const;  // nullopt: absent or not a boolean
     bool contains(const QString& key) const;
 
-    // Writes the value to disk at once and emits `changed`, also when the value is unchanged.
+    // Writes the value to disk at once (an unchanged value is not written again) and emits
+    // `changed`, also when the value is unchanged.
     // When the disk refuses (full, read-only) the value still holds for this run and is written
     // with the next change, the file keeps what it had, and `saveFailed` tells why.
     void setValue(const QString& key, const QVariant& value);
@@ -79,7 +80,10 @@ Q_SIGNALS:
 
 private:
     void save();
+    // Whether `key` already holds `value`, as written in this run or read back from the file.
+    bool holds(const QString& key, const QVariant& value) const;
     bool booleanOr(const QString& key, bool whenAbsent) const;
 
     mutable QSettings settings_;
+    bool unsaved_ = false;  // a write the disk refused, still pending
 };

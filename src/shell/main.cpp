@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     // The stored sign-in decides what the window shows: ask the keyring while Qt starts up.
     SecretServiceCredentialStore::readAhead(KeychainHelper::shared().service(),
                                             AuthService::kTokenKey);
+    const std::jthread fontConfiguration = readFontConfigurationAhead();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tallyhand"));

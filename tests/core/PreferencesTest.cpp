@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <ostream>
@@ -154,6 +155,34 @@ TEST_F(PreferencesFile, EveryWriteSignalsItsKeyAndValueEvenWhenUnchanged) {
     EXPECT_EQ(spy.at(1).at(1), QVariant(true));
     EXPECT_EQ(spy.at(2).at(0).toString(), Preferences::themeNameKey);
     EXPECT_EQ(spy.at(2).at(1), QVariant(QStringLiteral("terminal")));
+}
+
+// The file is replaced through a rename on every write: a new inode tells a write happened.
+ino_t inodeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(PreferencesFile, AnUnchangedValueIsNotWrittenAgainAlsoAfterARestart) {
+    {
+        Preferences preferences(path());
+        preferences.setValue(Preferences::isDarkModeKey, false);
+        preferences.setValue(Preferences::sessionOriginKey, QStringLiteral("http://127.0.0.1:1"));
+        const ino_t written = inodeOf(path());
+        preferences.setValue(Preferences::isDarkModeKey, false);
+        preferences.setValue(Preferences::sessionOriginKey, QStringLiteral("http://127.0.0.1:1"));
+        EXPECT_EQ(inodeOf(path()), written);
+    }
+    // Read back from the file the values are text.
+    Preferences restarted(path());
+    const ino_t written = inodeOf(path());
+    restarted.setValue(Preferences::isDarkModeKey, false);
+    restarted.setValue(Preferences::sessionOriginKey, QStringLiteral("http://127.0.0.1:1"));
+    EXPECT_EQ(inodeOf(path()), written);
+
+    restarted.setValue(Preferences::isDarkModeKey, true);
+    EXPECT_NE(inodeOf(path()), written);
+    EXPECT_TRUE(Preferences(path()).isDarkMode());
 }
 
 TEST(SharedPreferences, LiveInTheUsersConfigFolder) {

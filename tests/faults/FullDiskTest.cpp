@@ -180,14 +180,16 @@ TEST(FullDisk, ASettingThatDoesNotFitIsToldAndTheFileKeepsWhatItHad) {
     // The change holds for this run.
     EXPECT_FALSE(preferences.contains(Preferences::themeModeKey));
 
-    // With room again the next write takes every change along and tells nothing.
+    // With room again the next write, also one of an unchanged value, takes every change along
+    // and tells nothing.
     QFile::remove(disk + QStringLiteral("/filler"));
-    preferences.setValue(Preferences::captureSoundKey, false);
+    preferences.setValue(Preferences::themeNameKey, QString(8192, u'n'));
     EXPECT_EQ(failures.size(), 2);
     const Preferences reread(path);
     EXPECT_EQ(reread.string(Preferences::themeNameKey), QString(8192, u'n'));
     EXPECT_FALSE(reread.contains(Preferences::themeModeKey));
-    EXPECT_EQ(reread.storedBoolean(Preferences::captureSoundKey), false);
+    preferences.setValue(Preferences::captureSoundKey, false);
+    EXPECT_EQ(Preferences(path).storedBoolean(Preferences::captureSoundKey), false);
 }
 
 }  // namespace

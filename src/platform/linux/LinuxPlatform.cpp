@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -98,4 +100,9 @@ void installLinuxPlatform() {
             std::make_shared<KeyGrabShortcuts>(std::make_shared<X11KeyGrabs>()));
         Platform::install<TaskbarPresence>(std::make_shared<X11TaskbarPresence>());
     }
+}
+
+std::jthread readFontConfigurationAhead() {
+    // Qt's font database starts with the same call, which then finds the configuration loaded.
+    return std::jthread([] { FcInit(); });
 }

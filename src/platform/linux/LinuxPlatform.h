@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 // The one place that decides between the X11 and the Wayland implementations.
 
 // Chooses Qt's platform plugin before the QApplication exists: on a Wayland session
@@ -11,3 +13,7 @@ bool chooseQtPlatform();
 // runs on. Call it once the QApplication exists: the tray, the key grabs and the taskbar need
 // its display.
 void installLinuxPlatform();
+
+// Reads the font configuration on a worker thread while Qt starts: the first text the window
+// measures would wait for it otherwise. The thread is joined when the returned object goes.
+std::jthread readFontConfigurationAhead();
