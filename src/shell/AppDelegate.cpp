@@ -14,6 +14,7 @@
 #include "platform/DesktopShortcuts.h"
 #include "platform/Platform.h"
 #include "platform/StatusItem.h"
+#include "shell/DesktopMainView.h"
 #include "shell/TallyhandApp.h"
 #include "ui/TallyhandBrandAsset.h"
 
@@ -236,6 +237,14 @@ void AppDelegate::showMainWindow() {
         return;
     }
     bringToFront(*chosen);
+}
+
+void AppDelegate::showPage(DesktopPage page) {
+    showMainWindow();
+    // The window holds the view; tests of the shell alone give it other content.
+    if (auto* view = m_app.mainWindow().findChild<DesktopMainView*>()) {
+        view->selectPage(page);
+    }
 }
 
 void AppDelegate::showPreferences() {

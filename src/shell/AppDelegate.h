@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include "shell/CommandLine.h"
+#include "shell/DesktopPage.h"
 #include "shell/FileSender.h"
 #include "shell/GlobalShortcuts.h"
 #include "shell/PreferenceEffects.h"
@@ -51,6 +52,8 @@ public:
 
     // Brings the main window (or failing that another window of ours) to the front.
     void showMainWindow();
+    // Brings the main window to the front on `page` (a click on a capture's notice).
+    void showPage(DesktopPage page);
     void showPreferences();
     // Ends the program once a recording is closed and uploads under way have arrived (for a
     // few seconds at most).

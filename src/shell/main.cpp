@@ -18,7 +18,6 @@
 #include "shell/BenchMarkers.h"
 #include "shell/CaptureNotices.h"
 #include "shell/CommandLine.h"
-#include "shell/DesktopMainView.h"
 #include "shell/ProgramActions.h"
 #include "shell/ShellServices.h"
 #include "shell/SingleInstance.h"
@@ -137,12 +136,8 @@ int main(int argc, char** argv) {
     TallyhandApp app;
     BenchMarkers::watchFirstPaint(app.mainWindow());
     AppDelegate delegate(app, ShellServices::fromSharedServices());
-    CaptureNotices notices(CaptureService::shared(), [&delegate, &app] {
-        delegate.showMainWindow();
-        if (auto* view = qobject_cast<DesktopMainView*>(&app.mainWindow())) {
-            view->selectPage(DesktopPage::captures);
-        }
-    });
+    CaptureNotices notices(CaptureService::shared(),
+                           [&delegate] { delegate.showPage(DesktopPage::captures); });
     instance.setHandler(
         [&delegate](const QStringList& message) { return delegate.handleMessage(message); });
     // Started for an action or for files, the program does it without opening its window

@@ -3,8 +3,10 @@
 #include <QWidget>
 
 #include "ShellFixture.h"
+#include "UiTestSupport.h"
 #include "core/Preferences.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesktopMainView.h"
 #include "shell/TallyhandApp.h"
 #include "support/Await.h"
 
@@ -133,6 +135,24 @@ TEST_F(Launch, AClosedWindowLetsGoOfItsNativeWindowAndComesBackFromTheTray) {
     EXPECT_TRUE(QTest::qWaitFor([&main] { return main.windowHandle() == nullptr; }));
     statusItem->click();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+}
+
+TEST_F(Launch, AClickOnACaptureNoticeBringsTheMainWindowUpOnTheCapturesPage) {
+    app = std::make_unique<TallyhandApp>(
+        [](QWidget* window) {
+            return new DesktopMainView(std::make_shared<ui_testing::FakeSystemAppearance>(),
+                                       window);
+        },
+        [](QWidget* window) { return new QWidget(window); });
+    AppDelegate& delegate = launch();
+    auto* view = app->mainWindow().findChild<DesktopMainView*>();
+    ASSERT_NE(view, nullptr);
+    view->selectPage(DesktopPage::notes);
+    app->mainWindow().close();
+
+    delegate.showPage(DesktopPage::captures);
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_EQ(view->selectedPage(), DesktopPage::captures);
 }
 
 TEST_F(Launch, TheTrayMenuOpensThePreferencesWindowMadeWhenFirstShown) {
